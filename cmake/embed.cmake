@@ -1,0 +1,26 @@
+# Turns a list of files into a C++ source holding their bytes, so the program
+# carries them inside itself. Run with -P at build time:
+#   -DOUT=<file.cpp> -DFUNC=<function name> -DBASE=<folder> -DFILES=<a|b|c>
+# The generated function returns the files as (path relative to BASE, bytes).
+set(body "// Generated from the files below; do not edit.\n#include \"base/embedded.h\"\n\nnamespace pemberlox {\nnamespace {\n")
+set(table "")
+set(i 0)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f IN LISTS FILES)
+  file(RELATIVE_PATH rel "${BASE}" "${f}")
+  file(READ "${f}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "// ${rel}\nconstexpr char kData${i}[] = {${bytes} 0};\n")
+  string(APPEND table "    {\"${rel}\", std::string_view(kData${i}, ${size})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+if(table STREQUAL "")
+  string(APPEND body "}  // namespace\n\nstd::span<const EmbeddedFile> ${FUNC}() { return {}; }\n\n}  // namespace pemberlox\n")
+else()
+  string(APPEND body "constexpr EmbeddedFile kFiles[] = {\n${table}};\n}  // namespace\n\n")
+  string(APPEND body "std::span<const EmbeddedFile> ${FUNC}() { return kFiles; }\n\n}  // namespace pemberlox\n")
+endif()
+file(WRITE "${OUT}.new" "${body}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
