@@ -6,12 +6,15 @@
 // JsonFields reads the known keys of one object into a record's fields: a key
 // that is missing or null leaves the field alone, unknown keys are ignored,
 // and a value of the wrong type for a known key is a decode error such as
-// "json: cannot read number into field status of type string". Stateless
-// helpers; thread-safe.
+// "json: cannot read number into field Lead.status of type string".
+// Documents are read into an arena of their own (JsonArena) that grows in
+// large chunks, because a whole data file is read at start-up. Free functions
+// are thread-safe; a document or a JsonFields belongs to one thread at a time.
 #pragma once
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -24,11 +27,42 @@
 
 namespace pemberlox {
 
-using JsonValue = rapidjson::Value;
-using JsonDocument = rapidjson::Document;
+// RapidJSON's allocator for documents: memory is handed out from chunks that
+// double in size (64 KiB up to 64 MiB) and is given back only when the
+// document goes. Large chunks are asked for as huge pages where the system
+// offers them: a 135 MiB data file otherwise spends much of its load time in
+// page faults.
+class JsonArena {
+ public:
+  static const bool kNeedFree = false;
+
+  JsonArena() = default;
+  JsonArena(const JsonArena&) = delete;
+  JsonArena& operator=(const JsonArena&) = delete;
+  ~JsonArena() { release(); }
+
+  void* Malloc(std::size_t size);
+  void* Realloc(void* original, std::size_t originalSize, std::size_t newSize);
+  static void Free(void*) {}
+
+ private:
+  struct Chunk;
+  void addChunk(std::size_t atLeast);
+  void release();
+
+  Chunk* chunks_ = nullptr;  // newest first
+  char* cur_ = nullptr;      // free space of the newest chunk: [cur_, end_)
+  char* end_ = nullptr;
+  std::size_t nextSize_ = 0;
+};
+
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonArena>;
+using JsonValue = JsonDocument::ValueType;
 
 // Parses the first JSON value of `text` into `doc`. Invalid UTF-8 inside
-// strings is replaced by U+FFFD rather than refused.
+// strings, and escapes of a lone surrogate ("\\ud83d" without its partner),
+// become U+FFFD rather than being refused. Error offsets count bytes of the
+// text after UTF-8 repair.
 Status parseJSON(std::string_view text, JsonDocument& doc);
 
 // The JSON type name of a value as the error texts use it: "string",
@@ -51,7 +85,8 @@ class JsonFields {
   JsonFields& optStr(const char* key, std::optional<std::string>& out);
   JsonFields& optInteger(const char* key, std::optional<int64_t>& out);
   JsonFields& optBoolean(const char* key, std::optional<bool>& out);
-  // Arrays and maps of text. An array of null reads as empty; a null element is "".
+  // Arrays and maps of text. A null array or map reads as empty; a null
+  // element is "".
   JsonFields& strings(const char* key, std::vector<std::string>& out);
   JsonFields& stringMap(const char* key, std::map<std::string, std::string>& out);
   // Any other shape: `fn(const JsonValue&)` returns Status; called only when
@@ -79,6 +114,8 @@ class JsonFields {
   const JsonValue& v_;
   std::string record_;
   std::optional<Error> error_;
+  // Where find() starts looking: just after the member it found last.
+  mutable rapidjson::SizeType cursor_ = 0;
 };
 
 }  // namespace pemberlox

@@ -1,8 +1,8 @@
 // JsonWriter: writes JSON in the exact bytes the data file and the API use.
 // Keys come out in the order the caller writes them; strings escape < > & as
-// \u003c \u003e \u0026 and U+2028, U+2029 as \u2028, \u2029, invalid UTF-8
-// becomes \ufffd; integers are written as integers and other numbers in the
-// shortest form that reads back to the same value (plain decimal for
+// \u003c \u003e \u0026 and U+2028, U+2029 as \u2028, \u2029, and each byte
+// that does not begin a valid UTF-8 sequence becomes \ufffd; integers are written as integers and
+// other numbers in the shortest form that reads back to the same value (plain decimal for
 // magnitudes from 1e-6 up to 1e21, else exponent form like 1e+21, 1e-7).
 // Indented form: two blanks per level, "key": value, empty containers as {}
 // and [], no line break at the end. Compact form: no blanks at all.
@@ -47,7 +47,7 @@ class JsonWriter {
   std::string& out_;
   bool indent_;
   int depth_ = 0;
-  bool first_ = true;     // no value yet in the current container
+  bool first_ = true;  // no value yet in the current container
   bool afterKey_ = false;
   std::optional<Error> error_;
 };
@@ -56,7 +56,5 @@ class JsonWriter {
 void appendJsonString(std::string& out, std::string_view s);
 // Appends `v` in the shortest form described above; false for NaN and infinities.
 bool appendJsonNumber(std::string& out, double v);
-// `s` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string toValidUtf8(std::string_view s);
 
 }  // namespace pemberlox

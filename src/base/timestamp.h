@@ -17,13 +17,14 @@ class Timestamp {
   Timestamp() = default;  // the zero time
   // Now, with the local offset in force now.
   static Timestamp now();
-  // RFC 3339 text with any offset and any fraction length (1 to 9 digits;
-  // longer fractions are cut to nanoseconds). nullopt when it is not valid.
+  // RFC 3339 text ("T"/"t", "Z"/"z" or +hh:mm/-hh:mm) with any fraction length
+  // (longer than 9 digits is cut to nanoseconds), written years 0001 to 9999.
+  // Keeps the written offset. nullopt when it is not valid.
   static std::optional<Timestamp> parse(std::string_view text);
   static Timestamp fromUnix(int64_t sec, int32_t nsec, int32_t offsetSeconds);
 
   // RFC 3339: "Z" for a zero offset, the fraction with trailing zeros dropped
-  // and left out when zero.
+  // and left out when zero. An offset is written in whole minutes.
   std::string format() const;
 
   bool isZero() const { return sec_ == kZeroSec && nsec_ == 0; }

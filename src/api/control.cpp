@@ -1,0 +1,28 @@
+#include "api/control.h"
+
+#include "api/json_io.h"
+
+namespace pemberlox {
+namespace {
+
+constexpr const char* kPingBody = "pemberlox";
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+
+}  // namespace
+
+void handlePing(App&, const httplib::Request&, httplib::Response& res, const PathParams&) {
+  res.status = 200;
+  res.set_content(kPingBody, kPlainText);
+}
+
+void handleQuit(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
+  writeJSON(res, [](JsonWriter& w) {
+    w.beginObject();
+    w.key("ok");
+    w.boolean(true);
+    w.endObject();
+  });
+  app.quit.raiseAfter(kQuitDelay);
+}
+
+}  // namespace pemberlox

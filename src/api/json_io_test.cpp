@@ -1,0 +1,117 @@
+#include "api/json_io.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace pemberlox {
+namespace {
+
+struct Probe {
+  std::string name;
+  int64_t count = 0;
+};
+
+Status decodeJSON(const JsonValue& v, Probe& out) {
+  return JsonFields(v, "Probe").str("name", out.name).integer("count", out.count).status();
+}
+
+void writeJSONValue(JsonWriter& w, const Probe& p) {
+  w.beginObject();
+  w.key("name");
+  w.string(p.name);
+  w.key("count");
+  w.integer(p.count);
+  w.endObject();
+}
+
+httplib::Request withBody(std::string body) {
+  httplib::Request req;
+  req.body = std::move(body);
+  return req;
+}
+
+std::string readError(std::string body) {
+  Probe p;
+  Status s = readJSON(withBody(std::move(body)), p);
+  return s ? "ok" : s.error().text();
+}
+
+TEST(ReadJSONTest, DecodesTheFirstValueAndIgnoresUnknownKeys) {
+  Probe p;
+  ASSERT_TRUE(readJSON(withBody(R"( {"name":"Ann","extra":{"a":[1]},"count":3} {"name":"B"})"), p));
+  EXPECT_EQ(p.name, "Ann");
+  EXPECT_EQ(p.count, 3);
+}
+
+TEST(ReadJSONTest, ErrorsAreTheDecodersOwnText) {
+  EXPECT_EQ(readError("{"), "unexpected end of JSON input");
+  EXPECT_EQ(readError(""), "unexpected end of JSON input");
+  EXPECT_EQ(readError(R"({"name":5})"),
+            "json: cannot read number into field Probe.name of type string");
+}
+
+TEST(ReadJSONTest, BodyIsCutAtTheLimit) {
+  // The value would be complete one byte past the limit.
+  const std::string head = R"({"name":")";
+  std::string body = head + std::string(kMaxBodyBytes - head.size() - 1, 'x') + R"("})";
+  ASSERT_EQ(body.size(), kMaxBodyBytes + 1);
+  EXPECT_EQ(readError(body), "unexpected end of JSON input");
+  // Exactly at the limit it is read whole.
+  body.erase(head.size(), 1);
+  ASSERT_EQ(body.size(), kMaxBodyBytes);
+  EXPECT_EQ(readError(body), "ok");
+}
+
+TEST(WriteJSONTest, RecordsAndCallables) {
+  httplib::Response res;
+  writeJSON(res, Probe{"<a & b>", 2});
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(res.body, "{\"name\":\"\\u003ca \\u0026 b\\u003e\",\"count\":2}\n");
+
+  httplib::Response list;
+  writeJSON(list, [](JsonWriter& w) {
+    w.beginArray();
+    w.integer(1);
+    w.string("x");
+    w.endArray();
+  });
+  EXPECT_EQ(list.body, "[1,\"x\"]\n");
+}
+
+TEST(WriteJSONTest, AValueThatCannotBeWrittenIsAnError) {
+  httplib::Response res;
+  writeJSON(res, [](JsonWriter& w) { w.number(std::numeric_limits<double>::quiet_NaN()); });
+  EXPECT_EQ(res.status, 500);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
+  EXPECT_TRUE(res.body.starts_with("{\"error\":")) << res.body;
+}
+
+TEST(WriteErrTest, ChoosesTheMessage) {
+  const Error user = Error::user("Your SerpApi key isn't valid.");
+  const Error wrappedUser = user.wrap("search").wrap("job");
+  const Error plain("lead not found");
+  struct Case {
+    const char* what;
+    const Error* err;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"user error", &user, 400, R"({"error":"Your SerpApi key isn't valid."})"},
+      {"wrapped user error", &wrappedUser, 502, R"({"error":"Your SerpApi key isn't valid."})"},
+      {"plain error", &plain, 404, R"({"error":"lead not found"})"},
+      {"no error", nullptr, 500, R"({"error":"Something went wrong. Try again."})"},
+  };
+  for (const Case& c : cases) {
+    httplib::Response res;
+    writeErr(res, c.err, c.status);
+    EXPECT_EQ(res.status, c.status) << c.what;
+    EXPECT_EQ(res.get_header_value("Content-Type"), "application/json") << c.what;
+    EXPECT_EQ(res.body, c.body + "\n") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace pemberlox

@@ -1,0 +1,150 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "api/app.h"
+#include "api/server.h"
+#include "app/desktop.h"
+#include "app/log.h"
+#include "app/migrate.h"
+#include "app/options.h"
+#include "app/platform_paths.h"
+#include "app/single_instance.h"
+#include "base/endpoints.h"
+#include "base/files.h"
+#include "base/ids.h"
+#include "store/store.h"
+
+namespace pemberlox {
+namespace {
+
+constexpr const char* kCaption = "Pemberlox";
+
+// Ctrl+C and the session's TERM end the program the same orderly way as the
+// Quit button. The signals are blocked in every thread (the mask is inherited,
+// so this runs before any thread starts) and taken by sigwait on one thread.
+sigset_t quitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+void watchSignals(App& app) {
+  std::thread([&app] {
+    sigset_t set = quitSignals();
+    int sig;
+    if (sigwait(&set, &sig) == 0) app.quit.raise();
+  }).detach();
+}
+
+// Ends the process once the server runs. Connection threads and a search job
+// may still be running; they are not waited for, and no destructor must race
+// with them, so the process ends without unwinding.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  sigset_t sigs = quitSignals();
+  pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+  // A peer that hangs up mid-answer must not end the program.
+  signal(SIGPIPE, SIG_IGN);
+
+  // 1. Options.
+  const std::string defaultDir = defaultDataDir();
+  ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc), defaultDir);
+  if (parsed.outcome == ParsedOptions::Help) {
+    std::fputs(optionSummary(defaultDir).c_str(), stdout);
+    return 0;
+  }
+  if (parsed.outcome == ParsedOptions::Bad) {
+    std::fprintf(stderr, "%s\n%s", parsed.complaint.c_str(), optionSummary(defaultDir).c_str());
+    return 2;
+  }
+  const Options& opt = parsed.options;
+
+  // 2. Service addresses from the environment.
+  setEndpoints(endpointsFromEnvironment());
+
+  // 3. Data folder and log.
+  Files& files = realFiles();
+  if (files.makeDirs(opt.dataDir, 0755))
+    openLogFile((std::filesystem::path(opt.dataDir) / "pemberlox.log").string());
+
+  // 4. The lead file of the product's earlier name.
+  if (std::string from = copyOldLeads(opt.dataDir, files); !from.empty())
+    logLine("copied leads from " + from);
+
+  // 5. The store.
+  StoreEnv env;
+  env.secretKeyPath = secretKeyPath();
+  auto store = OpenStore(opt.dataDir, env);
+  if (!store) {
+    msgBox("Pemberlox couldn't open your lead list.\n\n" + store.error().text() +
+               "\n\nFolder: " + opt.dataDir,
+           kCaption, MsgBoxKind::Error);
+    return 1;
+  }
+
+  // 6 to 8. Token and the server's state.
+  App app(**store, newToken(), opt.dataDir);
+  watchSignals(app);
+
+  // 9. The port: ours, a running copy's, or one the system chooses.
+  auto server = Server::listen(opt.port);
+  if (!server) {
+    if (opt.port != 0 && alreadyRunning(opt.port)) {
+      focusExisting();
+      return 0;
+    }
+    server = Server::listen(0);
+    if (!server) {
+      msgBox("Pemberlox couldn't start: " + server.error().text(), kCaption, MsgBoxKind::Error);
+      return 1;
+    }
+  }
+
+  // 10 and 11. Serve in the background.
+  app.port = (*server)->port();
+  std::thread([&app, srv = server->get()] {
+    if (Status s = srv->serve(app); !s) logLine("server: " + s.error().text());
+  }).detach();
+
+  // 12. The interface's address; the token stays out of the log.
+  const std::string address = fmt::format("http://127.0.0.1:{}/?t={}", app.port.load(), app.token);
+  logLine(fmt::format("Pemberlox {} running at http://127.0.0.1:{} (data: {})", PEMBERLOX_VERSION,
+                      app.port.load(), opt.dataDir));
+
+  // 13. Headless, or the interface in the user's browser until Quit.
+  if (opt.noWindow) {
+    std::fputs((address + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  } else {
+    app.desktop = false;  // the interface then shows its own Quit button
+    shellOpen(address);
+  }
+  app.quit.wait();
+
+  // 14. Save, close, end.
+  (void)app.store.Save();
+  (*server)->close();
+  endProcess(0);
+}
+
+}  // namespace pemberlox

@@ -1,0 +1,143 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pemberlox {
+
+namespace {
+
+// Linux moves at most this much in one read or write call.
+constexpr std::size_t kMaxIO = 0x7ffff000;
+// Extra room when a file grows while it is read.
+constexpr std::size_t kReadStep = 64 * 1024;
+
+Error osError(const char* op, const std::string& path, int err) {
+  return Error::fromErrno(std::string(op) + " " + path, err);
+}
+
+// Closes `fd` keeping errno of an earlier failure intact.
+void closeQuietly(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+}  // namespace
+
+Result<std::string> Files::readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(osError("open", path, errno));
+  struct stat st;
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+
+  std::string out;
+  std::size_t used = 0;
+  int err = 0;
+  // The buffer is filled by read() directly: no zero-filling of a large file first.
+  std::size_t capacity = expected + 1;  // one more byte shows the end without another call
+  for (;;) {
+    if (used == capacity) capacity += std::max(kReadStep, capacity / 2);
+    bool atEnd = false;
+    out.resize_and_overwrite(capacity, [&](char* buf, std::size_t) {
+      while (used < capacity) {
+        const ssize_t n = ::read(fd, buf + used, std::min(capacity - used, kMaxIO));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (n == 0) {
+          atEnd = true;
+          break;
+        }
+        used += static_cast<std::size_t>(n);
+      }
+      return used;
+    });
+    if (err != 0 || atEnd) break;
+  }
+  ::close(fd);
+  if (err != 0) return fail(osError("read", path, err));
+  return out;
+}
+
+Status Files::writeFile(const std::string& path, std::string_view data, unsigned mode, bool flush) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return fail(osError("open", path, errno));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, std::min(data.size() - done, kMaxIO));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      closeQuietly(fd);
+      return fail(osError("write", path, err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (flush && ::fsync(fd) != 0) {
+    const int err = errno;
+    closeQuietly(fd);
+    return fail(osError("sync", path, err));
+  }
+  // A failing close can be the first sign of a failed write (NFS, quotas).
+  if (::close(fd) != 0 && errno != EINTR) return fail(osError("close", path, errno));
+  return {};
+}
+
+Status Files::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return fail(Error::fromErrno("rename " + from + " " + to, errno));
+  }
+  return {};
+}
+
+Status Files::syncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(osError("open", dir, errno));
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    closeQuietly(fd);
+    return fail(osError("sync", dir, err));
+  }
+  ::close(fd);
+  return {};
+}
+
+Status Files::makeDirs(const std::string& path, unsigned mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return fail(osError("mkdir", path, ENOTDIR));
+  }
+  // Make the parent first ("a/b/" and "a//b" have the parent "a").
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  std::size_t slash = path.rfind('/', end - 1);
+  if (slash != std::string::npos && slash > 0) {
+    std::size_t parentEnd = slash;
+    while (parentEnd > 1 && path[parentEnd - 1] == '/') --parentEnd;
+    if (Status s = makeDirs(path.substr(0, parentEnd), mode); !s) return s;
+  }
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int err = errno;
+    // Another process may have made it meanwhile.
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return fail(osError("mkdir", path, err));
+  }
+  return {};
+}
+
+Files& realFiles() {
+  static Files files;
+  return files;
+}
+
+}  // namespace pemberlox

@@ -1,0 +1,40 @@
+// Files: the few file operations that saving data and writing exports need,
+// behind one interface so that a test can make them fail (a full disk, a
+// failed rename) and show what the program does then. Files itself is the
+// real implementation on the operating system; FaultyFiles (files_testing.h)
+// is the test double. Errors read like "open /x/leads.json.tmp: <reason>" and
+// carry the errno in Error::code(). The real implementation keeps no state and
+// may be used from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace pemberlox {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // The whole file. Error::code() is ENOENT when it is missing.
+  virtual Result<std::string> readFile(const std::string& path);
+  // Creates or truncates `path` with `mode` (less the umask), writes all of
+  // `data` (retrying short writes and EINTR), and when `flush` is set makes it
+  // durable (fsync) before closing. A failure leaves a partial file.
+  virtual Status writeFile(const std::string& path, std::string_view data, unsigned mode,
+                           bool flush);
+  // Renames `from` over `to`, replacing it.
+  virtual Status rename(const std::string& from, const std::string& to);
+  // Makes a folder's entries (a rename into it) durable.
+  virtual Status syncDir(const std::string& dir);
+  // Creates `path` and the folders above it that are missing, like mkdir -p;
+  // a folder that already exists is fine.
+  virtual Status makeDirs(const std::string& path, unsigned mode);
+};
+
+// The process's real file system.
+Files& realFiles();
+
+}  // namespace pemberlox

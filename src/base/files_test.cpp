@@ -1,0 +1,153 @@
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "base/files_testing.h"
+
+namespace pemberlox {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pemberlox-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string read(const std::string& p) {
+    auto r = realFiles().readFile(p);
+    return r ? *r : "<" + r.error().text() + ">";
+  }
+  static unsigned modeOf(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FilesTest, WriteReadRenameSync) {
+  Files& f = realFiles();
+  const mode_t old = umask(022);
+  std::string big(3 * 1024 * 1024 + 7, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+
+  for (bool flush : {false, true}) {
+    ASSERT_TRUE(f.writeFile(path("a.tmp"), big, 0644, flush));
+    EXPECT_EQ(read(path("a.tmp")), big);
+    EXPECT_EQ(modeOf(path("a.tmp")), 0644u);
+  }
+  // Truncates a longer file; an empty write gives an empty file.
+  ASSERT_TRUE(f.writeFile(path("a.tmp"), "short", 0644, false));
+  EXPECT_EQ(read(path("a.tmp")), "short");
+  ASSERT_TRUE(f.writeFile(path("empty"), "", 0600, false));
+  EXPECT_EQ(read(path("empty")), "");
+  EXPECT_EQ(modeOf(path("empty")), 0600u);
+
+  ASSERT_TRUE(f.writeFile(path("a.json"), "old", 0644, false));
+  ASSERT_TRUE(f.rename(path("a.tmp"), path("a.json")));
+  EXPECT_EQ(read(path("a.json")), "short");
+  EXPECT_NE(access(path("a.tmp").c_str(), F_OK), 0);
+  EXPECT_TRUE(f.syncDir(dir_));
+  umask(old);
+}
+
+TEST_F(FilesTest, ErrorTextsCarryTheOperationPathAndErrno) {
+  Files& f = realFiles();
+  ASSERT_TRUE(f.writeFile(path("file"), "x", 0644, false));
+  auto status = [](Result<std::string> r) -> Status {
+    if (!r) return fail(r.error());
+    return {};
+  };
+  struct Case {
+    Status got;
+    std::string want;
+    int code;
+  } cases[] = {
+      {status(f.readFile(path("missing"))),
+       "open " + path("missing") + ": no such file or directory", ENOENT},
+      {f.writeFile(path("nodir/x.tmp"), "x", 0644, false),
+       "open " + path("nodir/x.tmp") + ": no such file or directory", ENOENT},
+      {f.writeFile(path("file/x.tmp"), "x", 0644, false),
+       "open " + path("file/x.tmp") + ": not a directory", ENOTDIR},
+      {f.rename(path("missing"), path("b")),
+       "rename " + path("missing") + " " + path("b") + ": no such file or directory", ENOENT},
+      {f.syncDir(path("missing")), "open " + path("missing") + ": no such file or directory",
+       ENOENT},
+      // Like mkdir -p, the first folder that cannot be made is named.
+      {f.makeDirs(path("file/sub"), 0755), "mkdir " + path("file") + ": not a directory", ENOTDIR},
+      {f.makeDirs(path("file"), 0755), "mkdir " + path("file") + ": not a directory", ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.got) << c.want;
+    EXPECT_EQ(c.got.error().text(), c.want);
+    EXPECT_EQ(c.got.error().code(), std::error_code(c.code, std::generic_category()));
+  }
+  // A read error is not taken for a missing file.
+  auto dirRead = f.readFile(dir_);
+  ASSERT_FALSE(dirRead);
+  EXPECT_EQ(dirRead.error().code().value(), EISDIR);
+}
+
+TEST_F(FilesTest, MakeDirs) {
+  Files& f = realFiles();
+  const mode_t old = umask(022);
+  ASSERT_TRUE(f.makeDirs(path("a/b//c/"), 0755));
+  EXPECT_EQ(modeOf(path("a/b/c")), 0755u);
+  EXPECT_TRUE(f.makeDirs(path("a/b"), 0755));  // already there
+  EXPECT_TRUE(f.makeDirs(dir_, 0755));
+  umask(old);
+}
+
+TEST_F(FilesTest, FaultyFilesFailsWhatItIsTold) {
+  FaultyFiles ff;
+  // No faults: everything passes through.
+  ASSERT_TRUE(ff.writeFile(path("leads.json"), "old contents", 0644, false));
+
+  ff.failWritesAfter(4);
+  Status w = ff.writeFile(path("leads.json.tmp"), "new contents", 0644, true);
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().text(), "write " + path("leads.json.tmp") + ": no space left on device");
+  EXPECT_EQ(w.error().code().value(), ENOSPC);
+  EXPECT_EQ(read(path("leads.json.tmp")), "new ");  // the partial file stays
+  // Data that fits under the limit is written whole.
+  EXPECT_TRUE(ff.writeFile(path("small"), "tiny", 0644, false));
+
+  ff.failRenames(EXDEV);
+  Status r = ff.rename(path("leads.json.tmp"), path("leads.json"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code().value(), EXDEV);
+  EXPECT_EQ(read(path("leads.json")), "old contents");  // nothing moved
+
+  ff.failSyncDir();
+  EXPECT_EQ(ff.syncDir(dir_).error().code().value(), EIO);
+
+  // The filter limits every fault to matching paths.
+  ff.onlyPathsContaining("backup");
+  EXPECT_TRUE(ff.writeFile(path("leads.json.tmp"), "new contents", 0644, false));
+  EXPECT_TRUE(ff.rename(path("leads.json.tmp"), path("leads.json")));
+  EXPECT_FALSE(ff.writeFile(path("leads.backup.json"), "new contents", 0644, false));
+  EXPECT_TRUE(ff.syncDir(dir_));
+
+  ff.heal();
+  EXPECT_TRUE(ff.writeFile(path("leads.backup.json"), "new contents", 0644, false));
+  EXPECT_EQ(read(path("leads.backup.json")), "new contents");
+  EXPECT_EQ(ff.writes(), 6);
+  EXPECT_EQ(ff.renames(), 2);
+  EXPECT_EQ(ff.dirSyncs(), 2);
+
+  // Errors of the wrapped files come through unchanged.
+  EXPECT_EQ(ff.readFile(path("missing")).error().code().value(), ENOENT);
+}
+
+}  // namespace
+}  // namespace pemberlox

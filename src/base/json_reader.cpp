@@ -1,0 +1,481 @@
+#include "base/json_reader.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "base/utf8.h"
+
+namespace pemberlox {
+
+namespace {
+
+// First value only (what follows is ignored), and numbers read exactly.
+// Iterative, so that a deeply nested body cannot overflow the stack.
+constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag |
+                                 rapidjson::kParseFullPrecisionFlag |
+                                 rapidjson::kParseIterativeFlag;
+
+constexpr const char* kUnexpectedEnd = "unexpected end of JSON input";
+
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLargestChunk = 64 * 1024 * 1024;
+// Chunks from this size on are mapped on their own, aligned for huge pages.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kAlign = 8;
+constexpr size_t kEscapeLength = 6;  // \\uXXXX
+
+constexpr std::size_t alignUp(std::size_t n, std::size_t a) {
+  return (n + a - 1) & ~(a - 1);
+}
+
+// A read-only stream over [begin, end) that needs no terminating NUL and
+// notices when the parser looked past the last byte: an error raised there
+// means the input ended too early.
+class BoundedStream {
+ public:
+  using Ch = char;
+  BoundedStream(const char* begin, const char* end) : begin_(begin), cur_(begin), end_(end) {}
+
+  Ch Peek() const {
+    if (cur_ != end_) return *cur_;
+    hitEnd_ = true;
+    return '\0';
+  }
+  Ch Take() {
+    if (cur_ != end_) return *cur_++;
+    hitEnd_ = true;
+    return '\0';
+  }
+  size_t Tell() const { return static_cast<size_t>(cur_ - begin_); }
+  bool hitEnd() const { return hitEnd_; }
+
+  // Writing is only used by in-situ parsing, which this stream does not do.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  const char* begin_;
+  const char* cur_;
+  const char* end_;
+  mutable bool hitEnd_ = false;
+};
+
+Status parseValid(std::string_view text, JsonDocument& doc) {
+  BoundedStream is(text.data(), text.data() + text.size());
+  doc.template ParseStream<kParseFlags, rapidjson::UTF8<>>(is);
+  if (!doc.HasParseError()) return {};
+  const rapidjson::ParseErrorCode code = doc.GetParseError();
+  // A number too large is found only after its last digit, which may be the
+  // last byte; that is a bad value, not a short input.
+  if (is.hitEnd() && code != rapidjson::kParseErrorNumberTooBig) return fail(kUnexpectedEnd);
+  return fail(std::string(rapidjson::GetParseError_En(code)) + " (at offset " +
+              std::to_string(doc.GetErrorOffset()) + ")");
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the escape \\uXXXX at `p` (which has room for it), or -1.
+int escapedUnit(const char* p) {
+  if (p[0] != '\\' || p[1] != 'u') return -1;
+  int v = 0;
+  for (int i = 2; i < 6; ++i) {
+    const int h = hexValue(p[i]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+// Where the first escape of a surrogate without its partner ("\\ud83d" alone)
+// starts, at or after `from`; npos when there is none. JavaScript writes such
+// escapes for text cut inside an emoji; RapidJSON would refuse a lone high
+// surrogate and store a lone low one as invalid UTF-8, so they are replaced by
+// "\\ufffd", which keeps every offset in the text. Backslashes only occur in
+// strings of valid JSON, and skipping each escape whole keeps "\\\\u..." apart.
+size_t firstLoneSurrogate(std::string_view s, size_t from) {
+  const char* const end = s.data() + s.size();
+  const char* p = s.data() + from;
+  while ((p = static_cast<const char*>(std::memchr(p, '\\', end - p))) != nullptr) {
+    if (end - p < static_cast<std::ptrdiff_t>(kEscapeLength)) return std::string_view::npos;
+    const int unit = escapedUnit(p);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      p += 2;
+      continue;
+    }
+    if (unit <= 0xDBFF && end - p >= static_cast<std::ptrdiff_t>(2 * kEscapeLength)) {
+      const int low = escapedUnit(p + kEscapeLength);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        p += 2 * kEscapeLength;
+        continue;
+      }
+    }
+    return static_cast<size_t>(p - s.data());
+  }
+  return std::string_view::npos;
+}
+
+bool isIntegral(const JsonValue& v, int64_t lo, int64_t hi, int64_t* out) {
+  if (v.IsInt64()) {
+    const int64_t i = v.GetInt64();
+    if (i < lo || i > hi) return false;
+    *out = i;
+    return true;
+  }
+  if (!v.IsDouble()) return false;  // an unsigned beyond the signed range
+  const double d = v.GetDouble();
+  // 2^63 is exactly representable; anything from it up is out of range.
+  if (!(d >= static_cast<double>(lo) && d < 9223372036854775808.0) || std::trunc(d) != d) {
+    return false;
+  }
+  const auto i = static_cast<int64_t>(d);
+  if (i > hi) return false;
+  *out = i;
+  return true;
+}
+
+}  // namespace
+
+struct JsonArena::Chunk {
+  Chunk* next;
+  void* mapping;  // nullptr when the chunk came from malloc
+  std::size_t mappedSize;
+};
+
+void JsonArena::addChunk(std::size_t atLeast) {
+  if (nextSize_ == 0) nextSize_ = kFirstChunk;
+  const std::size_t header = alignUp(sizeof(Chunk), kAlign);
+  std::size_t size = std::max(nextSize_, alignUp(atLeast + header, kAlign));
+  if (nextSize_ < kLargestChunk) nextSize_ *= 2;
+  void* mapping = nullptr;
+  std::size_t mappedSize = 0;
+  char* base;
+  if (size >= kHugePage) {
+    size = alignUp(size, kHugePage);
+    // One huge page more, so that the chunk can start on a huge-page boundary.
+    mappedSize = size + kHugePage;
+    mapping = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    base = reinterpret_cast<char*>(alignUp(reinterpret_cast<std::uintptr_t>(mapping), kHugePage));
+#ifdef MADV_HUGEPAGE
+    madvise(base, size, MADV_HUGEPAGE);  // only advice: failure costs speed, nothing else
+#endif
+  } else {
+    base = static_cast<char*>(std::malloc(size));
+    if (!base) throw std::bad_alloc();
+  }
+  Chunk* c = new (base) Chunk{chunks_, mapping, mappedSize};
+  chunks_ = c;
+  cur_ = base + header;
+  end_ = base + size;
+}
+
+void* JsonArena::Malloc(std::size_t size) {
+  if (size == 0) return nullptr;
+  size = alignUp(size, kAlign);
+  if (static_cast<std::size_t>(end_ - cur_) < size) addChunk(size);
+  void* p = cur_;
+  cur_ += size;
+  return p;
+}
+
+void* JsonArena::Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+  if (!original) return Malloc(newSize);
+  if (newSize == 0) return nullptr;
+  const std::size_t oldAligned = alignUp(originalSize, kAlign);
+  const std::size_t newAligned = alignUp(newSize, kAlign);
+  if (newAligned <= oldAligned) return original;
+  // The block handed out last grows in place while its chunk has room.
+  char* p = static_cast<char*>(original);
+  if (p + oldAligned == cur_ && static_cast<std::size_t>(end_ - p) >= newAligned) {
+    cur_ = p + newAligned;
+    return original;
+  }
+  void* moved = Malloc(newSize);
+  std::memcpy(moved, original, originalSize);
+  return moved;
+}
+
+void JsonArena::release() {
+  while (chunks_) {
+    Chunk* c = chunks_;
+    chunks_ = c->next;
+    if (c->mapping) {
+      munmap(c->mapping, c->mappedSize);
+    } else {
+      std::free(c);
+    }
+  }
+  cur_ = end_ = nullptr;
+}
+
+Status parseJSON(std::string_view text, JsonDocument& doc) {
+  const bool validUtf8 = isValidUtf8(text);
+  size_t lone = firstLoneSurrogate(text, 0);
+  if (validUtf8 && lone == std::string_view::npos) return parseValid(text, doc);
+  // Only a text that needs it is copied.
+  std::string fixed = validUtf8 ? std::string(text) : toValidUtf8(text);
+  if (!validUtf8) lone = firstLoneSurrogate(fixed, 0);
+  while (lone != std::string_view::npos) {
+    fixed.replace(lone, kEscapeLength, "\\ufffd");
+    lone = firstLoneSurrogate(fixed, lone + kEscapeLength);
+  }
+  return parseValid(fixed, doc);
+}
+
+const char* jsonTypeName(const JsonValue& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType:
+      return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType:
+      return "bool";
+    case rapidjson::kObjectType:
+      return "object";
+    case rapidjson::kArrayType:
+      return "array";
+    case rapidjson::kStringType:
+      return "string";
+    case rapidjson::kNumberType:
+      return "number";
+  }
+  return "null";
+}
+
+JsonFields::JsonFields(const JsonValue& v, std::string_view record) : v_(v), record_(record) {
+  if (!v.IsObject()) {
+    error_ = Error("json: cannot read " + std::string(jsonTypeName(v)) + " into value of type " +
+                   record_);
+  }
+}
+
+const JsonValue* JsonFields::find(const char* key) const {
+  if (!v_.IsObject()) return nullptr;
+  const rapidjson::SizeType n = v_.MemberCount();
+  if (n == 0) return nullptr;
+  const size_t len = std::strlen(key);
+  // Records are usually read in the order they were written, so the search
+  // starts after the member found last and most lookups take one comparison.
+  auto members = v_.MemberBegin();
+  for (rapidjson::SizeType k = 0; k < n; ++k) {
+    rapidjson::SizeType idx = cursor_ + k;
+    if (idx >= n) idx -= n;
+    const auto& m = members[idx];
+    if (m.name.GetStringLength() == len && std::memcmp(m.name.GetString(), key, len) == 0) {
+      cursor_ = idx + 1 < n ? idx + 1 : 0;
+      return m.value.IsNull() ? nullptr : &m.value;
+    }
+  }
+  return nullptr;
+}
+
+void JsonFields::typeError(const char* key, const JsonValue& got, const char* want) {
+  if (error_) return;
+  std::string field = record_.empty() ? std::string(key) : record_ + "." + key;
+  error_ = Error("json: cannot read " + std::string(jsonTypeName(got)) + " into field " + field +
+                 " of type " + want);
+}
+
+Status JsonFields::status() const {
+  if (error_) return fail(*error_);
+  return {};
+}
+
+JsonFields& JsonFields::str(const char* key, std::string& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsString()) {
+      typeError(key, *v, "string");
+    } else {
+      out.assign(v->GetString(), v->GetStringLength());
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::integer(const char* key, int64_t& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    int64_t i;
+    if (!isIntegral(*v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                    &i)) {
+      typeError(key, *v, "integer");
+    } else {
+      out = i;
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::integer(const char* key, int& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    int64_t i;
+    if (!isIntegral(*v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), &i)) {
+      typeError(key, *v, "integer");
+    } else {
+      out = static_cast<int>(i);
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::number(const char* key, double& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsNumber()) {
+      typeError(key, *v, "number");
+    } else {
+      out = v->GetDouble();
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::boolean(const char* key, bool& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsBool()) {
+      typeError(key, *v, "bool");
+    } else {
+      out = v->GetBool();
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::time(const char* key, Timestamp& out) {
+  if (error_) return *this;
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsString()) {
+      typeError(key, *v, "time");
+      return *this;
+    }
+    const std::string_view text(v->GetString(), v->GetStringLength());
+    if (auto t = Timestamp::parse(text)) {
+      out = *t;
+    } else {
+      std::string field = record_.empty() ? std::string(key) : record_ + "." + key;
+      error_ = Error("json: field " + field + ": bad time stamp \"" + std::string(text) + "\"");
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::optStr(const char* key, std::optional<std::string>& out) {
+  if (error_) return *this;
+  out.reset();
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsString()) {
+      typeError(key, *v, "string");
+    } else {
+      out.emplace(v->GetString(), v->GetStringLength());
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::optInteger(const char* key, std::optional<int64_t>& out) {
+  if (error_) return *this;
+  out.reset();
+  if (const JsonValue* v = find(key)) {
+    int64_t i;
+    if (!isIntegral(*v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                    &i)) {
+      typeError(key, *v, "integer");
+    } else {
+      out = i;
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::optBoolean(const char* key, std::optional<bool>& out) {
+  if (error_) return *this;
+  out.reset();
+  if (const JsonValue* v = find(key)) {
+    if (!v->IsBool()) {
+      typeError(key, *v, "bool");
+    } else {
+      out = v->GetBool();
+    }
+  }
+  return *this;
+}
+
+// A JSON null clears the list or map (the key is there, its value is "none"),
+// while a missing key leaves it alone.
+JsonFields& JsonFields::strings(const char* key, std::vector<std::string>& out) {
+  if (error_) return *this;
+  const JsonValue* v = find(key);
+  if (!v) {
+    if (v_.IsObject() && v_.HasMember(key)) out.clear();
+    return *this;
+  }
+  if (!v->IsArray()) {
+    typeError(key, *v, "array");
+    return *this;
+  }
+  for (const auto& e : v->GetArray()) {
+    if (!e.IsString() && !e.IsNull()) {
+      typeError(key, e, "string");
+      return *this;
+    }
+  }
+  out.clear();
+  out.reserve(v->Size());
+  for (const auto& e : v->GetArray()) {
+    if (e.IsNull()) {
+      out.emplace_back();
+    } else {
+      out.emplace_back(e.GetString(), e.GetStringLength());
+    }
+  }
+  return *this;
+}
+
+JsonFields& JsonFields::stringMap(const char* key, std::map<std::string, std::string>& out) {
+  if (error_) return *this;
+  const JsonValue* v = find(key);
+  if (!v) {
+    if (v_.IsObject() && v_.HasMember(key)) out.clear();
+    return *this;
+  }
+  if (!v->IsObject()) {
+    typeError(key, *v, "object");
+    return *this;
+  }
+  for (const auto& m : v->GetObject()) {
+    if (!m.value.IsString() && !m.value.IsNull()) {
+      typeError(key, m.value, "string");
+      return *this;
+    }
+  }
+  out.clear();
+  for (const auto& m : v->GetObject()) {
+    std::string value;
+    if (m.value.IsString()) value.assign(m.value.GetString(), m.value.GetStringLength());
+    // A repeated key keeps its last value.
+    out.insert_or_assign(std::string(m.name.GetString(), m.name.GetStringLength()),
+                         std::move(value));
+  }
+  return *this;
+}
+
+}  // namespace pemberlox

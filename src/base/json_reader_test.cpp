@@ -1,0 +1,324 @@
+#include "base/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/json_writer.h"
+
+namespace pemberlox {
+namespace {
+
+std::string parseError(std::string_view text) {
+  JsonDocument doc;
+  Status s = parseJSON(text, doc);
+  return s ? std::string("ok") : s.error().text();
+}
+
+TEST(ParseJSONTest, ErrorTexts) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"   ", "unexpected end of JSON input"},
+      {"{", "unexpected end of JSON input"},
+      {"[1,", "unexpected end of JSON input"},
+      {R"({"a":)", "unexpected end of JSON input"},
+      {R"({"a":"bc)", "unexpected end of JSON input"},
+      {R"(["\u12)", "unexpected end of JSON input"},
+      {"tru", "unexpected end of JSON input"},
+      {"-", "unexpected end of JSON input"},
+      {"[1,]", "Invalid value. (at offset 3)"},
+      {"{\"a\" 1}", "Missing a colon after a name of object member. (at offset 5)"},
+      {"nul!", "Invalid value. (at offset 3)"},
+      {"1e999", "Number too big to be stored in double. (at offset 0)"},
+      // A raw NUL is not taken for the end of the input.
+      {std::string("[\"a\0b\"]", 7), "Missing a closing quotation mark in string. (at offset 3)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseError(c.in), c.want) << c.in;
+}
+
+TEST(ParseJSONTest, ReadsFirstValueOnly) {
+  JsonDocument doc;
+  // The input is not NUL-terminated: the view ends before "9".
+  std::string backing = R"({"a":[1,2.5,"x"]} trailing garbage, {"b":2}9)";
+  ASSERT_TRUE(parseJSON(std::string_view(backing).substr(0, backing.size() - 1), doc));
+  ASSERT_TRUE(doc.IsObject());
+  ASSERT_EQ(doc["a"].Size(), 3u);
+  EXPECT_EQ(doc["a"][1].GetDouble(), 2.5);
+
+  ASSERT_TRUE(parseJSON("12", doc));
+  EXPECT_EQ(doc.GetInt(), 12);
+  // Cut inside a number: the parser must not read past the view.
+  ASSERT_TRUE(parseJSON(std::string_view("123456", 2), doc));
+  EXPECT_EQ(doc.GetInt(), 12);
+}
+
+TEST(ParseJSONTest, RepairsInvalidUtf8) {
+  JsonDocument doc;
+  ASSERT_TRUE(parseJSON("[\"caf\xE9 \xE2\x82\" , \"ok\xC3\xA9\"]", doc));
+  EXPECT_EQ(std::string(doc[0].GetString()), "caf\xEF\xBF\xBD \xEF\xBF\xBD");
+  EXPECT_EQ(std::string(doc[1].GetString()), "ok\xC3\xA9");
+  // A repaired text still reports its real error (offsets count the repaired bytes).
+  EXPECT_EQ(parseError("[\"\xFF\" x"),
+            "Missing a comma or ']' after an array element. (at offset 7)");
+}
+
+TEST(ParseJSONTest, LoneSurrogateEscapesBecomeReplacementCharacters) {
+  const std::string kFFFD = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},  // a proper pair stays
+      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
+      {R"("cut \ud83d")", "cut " + kFFFD},
+      {R"("\ud83dx")", kFFFD + "x"},
+      {R"("\ude00 low")", kFFFD + " low"},
+      {R"("\ud83d\ud83d\ude00")", kFFFD + "\xF0\x9F\x98\x80"},
+      {R"("\\ud83d")", "\\ud83d"},         // an escaped backslash, then plain text
+      {"\"\xE9\\udc00\"", kFFFD + kFFFD},  // with invalid UTF-8 as well
+  };
+  for (const auto& c : cases) {
+    JsonDocument doc;
+    ASSERT_TRUE(parseJSON(c.in, doc)) << c.in;
+    EXPECT_EQ(std::string(doc.GetString(), doc.GetStringLength()), c.want) << c.in;
+  }
+  // Offsets in error texts still match the input.
+  EXPECT_EQ(parseError(R"(["\ud800" x])"),
+            "Missing a comma or ']' after an array element. (at offset 10)");
+}
+
+TEST(ParseJSONTest, DeepNestingDoesNotCrash) {
+  std::string deep(1'000'000, '[');
+  EXPECT_EQ(parseError(deep), "unexpected end of JSON input");
+  deep += std::string(1'000'000, ']');
+  JsonDocument doc;
+  EXPECT_TRUE(parseJSON(deep, doc));
+}
+
+TEST(ParseJSONTest, FullPrecisionNumbers) {
+  JsonDocument doc;
+  ASSERT_TRUE(parseJSON("[0.1, 21.306944, 2.2250738585072014e-308, 9007199254740993]", doc));
+  EXPECT_EQ(doc[0].GetDouble(), 0.1);
+  EXPECT_EQ(doc[1].GetDouble(), 21.306944);
+  EXPECT_EQ(doc[2].GetDouble(), 2.2250738585072014e-308);
+  EXPECT_EQ(doc[3].GetInt64(), 9007199254740993);
+}
+
+TEST(JsonArenaTest, BlocksStayApartAndKeepTheirContents) {
+  JsonArena arena;
+  EXPECT_EQ(arena.Malloc(0), nullptr);
+  std::vector<std::pair<char*, size_t>> blocks;
+  // Sizes that cross the first chunks, the huge-page chunks and one block
+  // larger than the largest chunk.
+  for (size_t size : {1, 7, 8, 100, 70000, 200000, 3 << 20, 70 << 20, 5}) {
+    auto* p = static_cast<char*>(arena.Malloc(size));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+    std::memset(p, static_cast<int>(blocks.size() + 1), size);
+    blocks.emplace_back(p, size);
+  }
+  // The last block grows in place; an older one moves and keeps its bytes.
+  auto [last, lastSize] = blocks.back();
+  EXPECT_EQ(arena.Realloc(last, lastSize, 64), last);
+  auto* moved = static_cast<char*>(arena.Realloc(blocks[2].first, blocks[2].second, 1000));
+  EXPECT_NE(moved, blocks[2].first);
+  EXPECT_EQ(moved[0], 3);
+  EXPECT_EQ(moved[7], 3);
+  EXPECT_EQ(arena.Realloc(moved, 1000, 10), moved);
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+    auto [p, size] = blocks[i];
+    EXPECT_EQ(p[0], static_cast<char>(i + 1));
+    EXPECT_EQ(p[size - 1], static_cast<char>(i + 1));
+  }
+}
+
+struct Record {
+  std::string name = "keep";
+  int64_t big = -1;
+  int small = -1;
+  double rating = -1;
+  bool enriched = false;
+  Timestamp at;
+  std::vector<std::string> emails = {"old"};
+  std::map<std::string, std::string> socials = {{"old", "x"}};
+  std::optional<std::string> status = "stale";
+  std::optional<int64_t> count = 7;
+  std::optional<bool> flag = true;
+};
+
+Status readRecord(std::string_view text, Record& r) {
+  JsonDocument doc;
+  if (Status s = parseJSON(text, doc); !s) return s;
+  return JsonFields(doc, "Lead")
+      .str("name", r.name)
+      .integer("big", r.big)
+      .integer("small", r.small)
+      .number("rating", r.rating)
+      .boolean("enriched", r.enriched)
+      .time("at", r.at)
+      .strings("emails", r.emails)
+      .stringMap("socials", r.socials)
+      .optStr("status", r.status)
+      .optInteger("count", r.count)
+      .optBoolean("flag", r.flag)
+      .status();
+}
+
+TEST(JsonFieldsTest, ReadsKnownFields) {
+  Record r;
+  ASSERT_TRUE(readRecord(R"({"unknown":{"x":[1]},"flag":false,"count":3,"status":"New",
+      "socials":{"x":"https://x.com/a","fb":null},"emails":["a@b.c",null],
+      "at":"2026-12-15T09:30:00.12+01:00","enriched":true,"rating":4.5,
+      "small":3.0,"big":-9007199254740993,"name":"Joe's <Plumbing>"})",
+                         r));
+  EXPECT_EQ(r.name, "Joe's <Plumbing>");
+  EXPECT_EQ(r.big, -9007199254740993);
+  EXPECT_EQ(r.small, 3);
+  EXPECT_EQ(r.rating, 4.5);
+  EXPECT_TRUE(r.enriched);
+  EXPECT_EQ(r.at.format(), "2026-12-15T09:30:00.12+01:00");
+  EXPECT_EQ(r.emails, (std::vector<std::string>{"a@b.c", ""}));
+  EXPECT_EQ(r.socials, (std::map<std::string, std::string>{{"fb", ""}, {"x", "https://x.com/a"}}));
+  EXPECT_EQ(r.status, "New");
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(r.flag, false);
+}
+
+TEST(JsonFieldsTest, MissingAndNull) {
+  Record r;
+  ASSERT_TRUE(readRecord(R"({"name":null,"small":null,"emails":null,"status":null})", r));
+  EXPECT_EQ(r.name, "keep");  // null leaves a plain field alone
+  EXPECT_EQ(r.small, -1);
+  EXPECT_TRUE(r.emails.empty());    // null empties a list
+  EXPECT_EQ(r.socials.size(), 1u);  // missing leaves it alone
+  EXPECT_EQ(r.status, std::nullopt);
+  EXPECT_EQ(r.count, std::nullopt);
+  EXPECT_EQ(r.flag, std::nullopt);
+  EXPECT_TRUE(r.at.isZero());
+}
+
+TEST(JsonFieldsTest, TypeErrors) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {R"({"name":5})", "json: cannot read number into field Lead.name of type string"},
+      {R"({"small":3.5})", "json: cannot read number into field Lead.small of type integer"},
+      {R"({"small":2147483648})", "json: cannot read number into field Lead.small of type integer"},
+      {R"({"big":9223372036854775808})",
+       "json: cannot read number into field Lead.big of type integer"},
+      {R"({"big":1e19})", "json: cannot read number into field Lead.big of type integer"},
+      {R"({"big":"1"})", "json: cannot read string into field Lead.big of type integer"},
+      {R"({"rating":true})", "json: cannot read bool into field Lead.rating of type number"},
+      {R"({"enriched":"yes"})", "json: cannot read string into field Lead.enriched of type bool"},
+      {R"({"at":1})", "json: cannot read number into field Lead.at of type time"},
+      {R"({"at":"2026-02-30T00:00:00Z"})",
+       R"(json: field Lead.at: bad time stamp "2026-02-30T00:00:00Z")"},
+      {R"({"emails":"a@b.c"})", "json: cannot read string into field Lead.emails of type array"},
+      {R"({"emails":["a",1]})", "json: cannot read number into field Lead.emails of type string"},
+      {R"({"socials":[]})", "json: cannot read array into field Lead.socials of type object"},
+      {R"({"socials":{"x":{}}})",
+       "json: cannot read object into field Lead.socials of type string"},
+      {R"({"status":[]})", "json: cannot read array into field Lead.status of type string"},
+      {R"({"count":0.5})", "json: cannot read number into field Lead.count of type integer"},
+      {R"({"flag":0})", "json: cannot read number into field Lead.flag of type bool"},
+      // The first error is kept; later fields are not read.
+      {R"({"name":1,"small":"x"})", "json: cannot read number into field Lead.name of type string"},
+      {R"([1])", "json: cannot read array into value of type Lead"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    Status s = readRecord(c.in, r);
+    ASSERT_FALSE(s) << c.in;
+    EXPECT_EQ(s.error().text(), c.want) << c.in;
+  }
+}
+
+TEST(JsonFieldsTest, CustomReaderAndFieldsInAnyOrder) {
+  JsonDocument doc;
+  ASSERT_TRUE(parseJSON(R"({"c":3,"b":{"n":2},"a":1,"a2":null})", doc));
+  int a = 0, c = 0, n = 0;
+  bool calledForNull = false;
+  JsonFields f(doc, "");
+  f.integer("a", a)
+      .integer("c", c)
+      .custom("b",
+              [&](const JsonValue& v) -> Status {
+                return JsonFields(v, "Inner").integer("n", n).status();
+              })
+      .custom("a2", [&](const JsonValue&) -> Status {
+        calledForNull = true;
+        return {};
+      });
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(n, 2);
+  EXPECT_FALSE(calledForNull);
+  EXPECT_EQ(f.find("missing"), nullptr);
+
+  f.custom("b", [&](const JsonValue& v) -> Status {
+    JsonFields inner(v, "Inner");
+    inner.typeError("n", v["n"], "string");
+    return inner.status();
+  });
+  ASSERT_FALSE(f.ok());
+  EXPECT_EQ(f.error()->text(), "json: cannot read number into field Inner.n of type string");
+}
+
+// What the writer writes, the reader reads back to the same values, and
+// writing those again gives the same bytes.
+TEST(JsonRoundTripTest, WriterThenReader) {
+  const std::string texts[] = {"",
+                               "plain",
+                               "quote\" back\\ nl\n tab\t",
+                               std::string("nul\0ctl\x01\x1f", 9),
+                               "<a href=\"?a&b\">",
+                               "\xE2\x80\xA8\xE2\x80\xA9 caf\xC3\xA9 \xF0\x9F\x98\x80"};
+  // -0 is left out: RapidJSON reads "-0" as the integer 0.
+  const double numbers[] = {0,        0.1,  1.0 / 3, -157.8583,     1e-7,
+                            1.5e-300, 1e21, 2.5e300, 123456789.125, 5e-324};
+  for (bool indent : {true, false}) {
+    std::string out;
+    JsonWriter w(out, indent);
+    w.beginObject();
+    w.key("texts");
+    w.beginArray();
+    for (const auto& t : texts) w.string(t);
+    w.endArray();
+    w.key("numbers");
+    w.beginArray();
+    for (double d : numbers) w.number(d);
+    w.endArray();
+    w.key("int");
+    w.integer(-9223372036854775807 - 1);
+    w.endObject();
+    ASSERT_FALSE(w.error());
+
+    JsonDocument doc;
+    ASSERT_TRUE(parseJSON(out, doc));
+    const auto& ts = doc["texts"];
+    ASSERT_EQ(ts.Size(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      EXPECT_EQ(std::string(ts[i].GetString(), ts[i].GetStringLength()), texts[i]);
+    }
+    const auto& ns = doc["numbers"];
+    std::string again;
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+      EXPECT_EQ(ns[i].GetDouble(), numbers[i]) << i;
+      EXPECT_EQ(std::signbit(ns[i].GetDouble()), std::signbit(numbers[i])) << i;
+      appendJsonNumber(again, ns[i].GetDouble());
+      again += ' ';
+    }
+    EXPECT_EQ(again,
+              "0 0.1 0.3333333333333333 -157.8583 1e-7 1.5e-300 1e+21 2.5e+300 "
+              "123456789.125 5e-324 ");
+    EXPECT_EQ(doc["int"].GetInt64(), -9223372036854775807 - 1);
+  }
+}
+
+}  // namespace
+}  // namespace pemberlox

@@ -1,0 +1,220 @@
+#include "base/json_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/utf8.h"
+
+namespace pemberlox {
+
+namespace {
+
+constexpr int kIndentWidth = 2;
+// Magnitudes outside [kPlainMin, kPlainMax) are written in exponent form.
+constexpr double kPlainMin = 1e-6;
+constexpr double kPlainMax = 1e21;
+constexpr char kHex[] = "0123456789abcdef";
+constexpr std::string_view kReplacement = "\\ufffd";
+
+// 0: copied as is; 1: needs an escape; 2: starts a multi-byte sequence.
+constexpr std::array<unsigned char, 256> makeClasses() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 1;
+  t['"'] = t['\\'] = t['<'] = t['>'] = t['&'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kClass = makeClasses();
+
+void appendEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out.append("\\\"", 2);
+      return;
+    case '\\':
+      out.append("\\\\", 2);
+      return;
+    case '\n':
+      out.append("\\n", 2);
+      return;
+    case '\r':
+      out.append("\\r", 2);
+      return;
+    case '\t':
+      out.append("\\t", 2);
+      return;
+    case '\b':
+      out.append("\\b", 2);
+      return;
+    case '\f':
+      out.append("\\f", 2);
+      return;
+    default: {
+      char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(buf, 6);
+    }
+  }
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  out.push_back('"');
+  std::size_t run = 0;  // start of the bytes not yet copied
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char cls = kClass[p[i]];
+    if (cls == 0) {
+      ++i;
+      continue;
+    }
+    if (cls == 1) {
+      out.append(s.data() + run, i - run);
+      appendEscape(out, p[i]);
+      run = ++i;
+      continue;
+    }
+    std::size_t subpart;
+    const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
+    if (len == 0) {
+      // Each byte that does not begin a valid sequence becomes one U+FFFD,
+      // as encoding/json writes it; the next byte is looked at afresh.
+      out.append(s.data() + run, i - run);
+      out.append(kReplacement);
+      run = ++i;
+      continue;
+    }
+    // U+2028 and U+2029 end lines in JavaScript, so they are escaped too.
+    if (len == 3 && p[i] == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] & 0xFE) == 0xA8) {
+      out.append(s.data() + run, i - run);
+      out.append(p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+      run = i + 3;
+    }
+    i += len;
+  }
+  out.append(s.data() + run, n - run);
+  out.push_back('"');
+}
+
+bool appendJsonNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) return false;
+  char buf[32];
+  const double a = std::fabs(v);
+  std::to_chars_result r;
+  if (a == 0 || (a >= kPlainMin && a < kPlainMax)) {
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+    return true;
+  }
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  // The exponent comes with at least two digits ("1e-07"); write "1e-7".
+  char* e = static_cast<char*>(std::memchr(buf, 'e', r.ptr - buf));
+  char* digits = e + 2;
+  out.append(buf, digits);
+  while (digits + 1 < r.ptr && *digits == '0') ++digits;
+  out.append(digits, r.ptr);
+  return true;
+}
+
+JsonWriter::JsonWriter(std::string& out, bool indent) : out_(out), indent_(indent) {}
+
+void JsonWriter::newline() {
+  if (!indent_) return;
+  out_.push_back('\n');
+  out_.append(static_cast<std::size_t>(depth_) * kIndentWidth, ' ');
+}
+
+void JsonWriter::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (depth_ > 0) {
+    if (!first_) out_.push_back(',');
+    newline();
+  }
+  first_ = false;
+}
+
+void JsonWriter::beginObject() {
+  beforeValue();
+  out_.push_back('{');
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::endObject() {
+  --depth_;
+  if (!first_) newline();
+  out_.push_back('}');
+  first_ = false;
+}
+
+void JsonWriter::beginArray() {
+  beforeValue();
+  out_.push_back('[');
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::endArray() {
+  --depth_;
+  if (!first_) newline();
+  out_.push_back(']');
+  first_ = false;
+}
+
+void JsonWriter::key(std::string_view k) {
+  if (!first_) out_.push_back(',');
+  newline();
+  first_ = false;
+  appendJsonString(out_, k);
+  if (indent_) {
+    out_.append(": ", 2);
+  } else {
+    out_.push_back(':');
+  }
+  afterKey_ = true;
+}
+
+void JsonWriter::string(std::string_view s) {
+  beforeValue();
+  appendJsonString(out_, s);
+}
+
+void JsonWriter::integer(int64_t v) {
+  beforeValue();
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::number(double v) {
+  beforeValue();
+  if (appendJsonNumber(out_, v)) return;
+  if (!error_) {
+    const char* name = std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf");
+    error_ = Error(std::string("json: unsupported value: ") + name);
+  }
+  out_.append("null", 4);
+}
+
+void JsonWriter::boolean(bool v) {
+  beforeValue();
+  if (v) {
+    out_.append("true", 4);
+  } else {
+    out_.append("false", 5);
+  }
+}
+
+void JsonWriter::null() {
+  beforeValue();
+  out_.append("null", 4);
+}
+
+}  // namespace pemberlox

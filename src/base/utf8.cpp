@@ -1,0 +1,76 @@
+#include "base/utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace pemberlox {
+
+namespace {
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Index of the first byte at or after `i` that is not ASCII, or `n`. Most text
+// is ASCII, so it is skipped eight bytes at a time.
+std::size_t skipAscii(const unsigned char* p, std::size_t n, std::size_t i) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & kHighBits) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// Index of the first byte of the first invalid sequence, or `n` when valid.
+std::size_t firstInvalid(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (;;) {
+    i = skipAscii(p, n, i);
+    if (i >= n) return n;
+    std::size_t subpart;
+    const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
+    if (len == 0) return i;
+    i += len;
+  }
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  return firstInvalid(p, s.size()) == s.size();
+}
+
+std::string toValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = firstInvalid(p, n);
+  if (i == n) return std::string(s);
+  std::string out;
+  out.reserve(n + n / 8 + 3);
+  out.append(s.data(), i);
+  while (i < n) {
+    const std::size_t start = i;
+    i = skipAscii(p, n, i);
+    std::size_t subpart = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
+      if (len == 0) break;
+      i += len;
+    }
+    out.append(s.data() + start, i - start);
+    if (i < n) {
+      out.append(kReplacementChar);
+      i += subpart;
+    }
+  }
+  return out;
+}
+
+}  // namespace pemberlox

@@ -1,0 +1,521 @@
+#include "store/store.h"
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "base/files_testing.h"
+#include "base/json_writer.h"
+#include "store/protected_key.h"
+#include "store/records_json.h"
+#include "store/temp_dir_testing.h"
+#include "store/templates.h"
+
+namespace pemberlox {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+class StoreTest : public testing::Test {
+ protected:
+  TempDir tmp;
+  std::string dataDir = tmp / "config/Pemberlox";
+  std::string file = dataDir + "/leads.json";
+  std::string secretPath = tmp / "share/Pemberlox/secret.key";
+
+  StoreEnv env(Files* files = &realFiles()) { return {files, secretPath}; }
+
+  std::unique_ptr<Store> open(Files* files = &realFiles()) {
+    auto st = OpenStore(dataDir, env(files));
+    EXPECT_TRUE(st) << st.error().text();
+    return st ? std::move(*st) : nullptr;
+  }
+
+  void writeFile(std::string_view bytes) {
+    fs::create_directories(dataDir);
+    writeBytes(file, bytes);
+  }
+
+  std::vector<std::string> filesInDataDir() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dataDir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// "leads.json.broken-" followed by the local date and time, YYYYMMDD-HHMMSS.
+bool isSalvageName(std::string_view name) {
+  constexpr std::string_view kPrefix = "leads.json.broken-";
+  if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 15) return false;
+  const std::string_view stamp = name.substr(kPrefix.size());
+  for (size_t i = 0; i < stamp.size(); ++i) {
+    if (i == 8 ? stamp[i] != '-' : !std::isdigit(static_cast<unsigned char>(stamp[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> templateIDs(const Settings& s) {
+  std::vector<std::string> ids;
+  for (const auto& t : s.templates) ids.push_back(t.id);
+  return ids;
+}
+
+std::string encodeIndented(const DataFile& d) {
+  std::string out;
+  JsonWriter w(out, true);
+  writeJSONValue(w, d);
+  return out;
+}
+
+TEST_F(StoreTest, MissingFileOpensWithDefaultsAndWritesNothingUntilSaved) {
+  auto st = open();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->path(), file);
+  EXPECT_EQ(modeOf(dataDir), 0755);
+  EXPECT_THAT(filesInDataDir(), testing::IsEmpty());
+  {
+    std::lock_guard lock(st->mu());
+    const DataFile& d = st->dataLocked();
+    EXPECT_EQ(d.version, 1);
+    EXPECT_FALSE(d.leads.has_value());
+    EXPECT_FALSE(d.blocked.has_value());
+    EXPECT_TRUE(d.searches.empty());
+    EXPECT_EQ(d.settings.defaultCount, 20);
+    EXPECT_EQ(d.settings.defaultSource, "google");
+    EXPECT_EQ(d.settings.emailSubject, kDefaultSubject);
+    EXPECT_EQ(d.settings.emailBody, kDefaultBody);
+    EXPECT_THAT(templateIDs(d.settings), ElementsAre("first-contact", "follow-up", "offer-demo"));
+    EXPECT_TRUE(st->blocked.empty());
+  }
+
+  ASSERT_TRUE(st->Save());
+  const std::string saved = readBytes(file).value_or("");
+  EXPECT_THAT(saved, testing::StartsWith("{\n  \"version\": 1,\n  \"leads\": null,\n"
+                                         "  \"blocked\": null,\n  \"searches\": {},\n"));
+  EXPECT_THAT(saved, HasSubstr("\"id\": \"offer-demo\""));
+  EXPECT_THAT(saved, Not(HasSubstr("my-template")));
+  EXPECT_EQ(saved.back(), '}');
+  EXPECT_EQ(modeOf(file), 0644);
+  // Nothing is left behind but the file itself.
+  EXPECT_THAT(filesInDataDir(), ElementsAre("leads.json"));
+}
+
+// The document as an older or hand-edited file might hold it, with the
+// settings object given by each case.
+std::string docWithSettings(std::string_view settings, std::string_view leads = "null") {
+  return std::string(R"({"version": 1, "leads": )") + std::string(leads) +
+         R"(, "blocked": ["tel:5125550100", "web:bobs.example"], "searches": {}, "settings": )" +
+         std::string(settings) + "}";
+}
+
+TEST_F(StoreTest, OpenFillsDefaultsAndNormalisesWithoutWritingTheFile) {
+  const std::string body(kDefaultBody), earlier(kEarlierDefaultBody);
+  std::string oneOff = earlier;
+  oneOff[3] = 'T';  // "Hi There,"
+  auto jsonText = [](const std::string& s) {
+    std::string out;
+    appendJsonString(out, s);
+    return out;
+  };
+  const std::string confidenceLeads =
+      R"([{"id": "a", "contactName": "Maria Lopez", "contactTitle": "Owner"},)"
+      R"( {"id": "b", "contactName": "Joe Park", "contactConfidence": "certain"},)"
+      R"( {"id": "c", "contactName": "Ann Lee", "contactSource": "manual", "contactConfidence": "low"},)"
+      R"( {"id": "d", "contactName": "  ", "contactConfidence": "high"},)"
+      R"( {"id": "e", "contactName": "Sam Roe", "contactSource": "manual"}])";
+
+  struct Case {
+    std::string name;
+    std::string doc;
+    std::function<void(const DataFile&)> check;
+  } cases[] = {
+      {"version 7 is kept",
+       R"({"version": 7, "settings": {"defaultCount": 5, "defaultSource": "osm"}})",
+       [](const DataFile& d) {
+         EXPECT_EQ(d.version, 7);
+         EXPECT_EQ(d.settings.defaultCount, 5);
+         EXPECT_EQ(d.settings.defaultSource, "osm");
+       }},
+      {"earlier default body replaced",
+       docWithSettings(R"({"emailSubject": "Quick question for {business}", "emailBody": )" +
+                       jsonText(earlier) + "}"),
+       [&](const DataFile& d) {
+         EXPECT_EQ(d.settings.emailBody, body);
+         EXPECT_THAT(templateIDs(d.settings),
+                     ElementsAre("first-contact", "follow-up", "offer-demo"));
+       }},
+      {"earlier body alone, subject empty",
+       docWithSettings(R"({"emailBody": )" + jsonText(earlier) + "}"),
+       [&](const DataFile& d) {
+         EXPECT_EQ(d.settings.emailSubject, "");
+         EXPECT_EQ(d.settings.emailBody, body);
+         EXPECT_THAT(templateIDs(d.settings),
+                     ElementsAre("first-contact", "follow-up", "offer-demo"));
+       }},
+      {"body one character off is the user's own",
+       docWithSettings(R"({"emailSubject": "Quick question for {business}", "emailBody": )" +
+                       jsonText(oneOff) + "}"),
+       [&](const DataFile& d) {
+         EXPECT_EQ(d.settings.emailBody, oneOff);
+         ASSERT_THAT(templateIDs(d.settings),
+                     ElementsAre("my-template", "first-contact", "follow-up", "offer-demo"));
+         EXPECT_EQ(d.settings.templates[0].body, oneOff);
+       }},
+      {"legacy subject only", docWithSettings(R"({"emailSubject": "Hello again"})"),
+       [&](const DataFile& d) {
+         ASSERT_THAT(templateIDs(d.settings),
+                     ElementsAre("my-template", "first-contact", "follow-up", "offer-demo"));
+         EXPECT_EQ(d.settings.templates[0].name, "My template");
+         EXPECT_EQ(d.settings.templates[0].subject, "Hello again");
+         EXPECT_EQ(d.settings.templates[0].body, body);
+       }},
+      {"empty templates refilled",
+       docWithSettings(R"({"defaultCount": 40, "templates": [], "lastTemplate": "gone"})"),
+       [](const DataFile& d) {
+         EXPECT_EQ(d.settings.defaultCount, 40);
+         EXPECT_THAT(templateIDs(d.settings),
+                     ElementsAre("first-contact", "follow-up", "offer-demo"));
+         EXPECT_EQ(d.settings.lastTemplate, "gone");
+       }},
+      {"own templates kept",
+       docWithSettings(
+           R"({"templates": [{"id": "t1", "name": "Mine", "subject": "S", "body": "B"}]})"),
+       [](const DataFile& d) {
+         EXPECT_THAT(templateIDs(d.settings), ElementsAre("t1"));
+         EXPECT_EQ(d.settings.emailSubject, kDefaultSubject);
+       }},
+      {"confidence normalised", docWithSettings("{}", confidenceLeads),
+       [](const DataFile& d) {
+         ASSERT_TRUE(d.leads);
+         std::vector<std::string> got;
+         for (const Lead& l : *d.leads) got.push_back(l.contactConfidence);
+         EXPECT_THAT(got, ElementsAre("high", "low", "low", "", "high"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.doc);
+    auto st = open();
+    ASSERT_TRUE(st);
+    std::lock_guard lock(st->mu());
+    c.check(st->dataLocked());
+    // Opening never writes leads.json; the backup is the file as read.
+    EXPECT_EQ(readBytes(file), c.doc);
+    EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), c.doc);
+    EXPECT_THAT(filesInDataDir(), ElementsAre("leads.backup.json", "leads.json"));
+  }
+}
+
+TEST_F(StoreTest, BlockedSetMirrorsTheDocument) {
+  writeFile(docWithSettings("{}"));
+  auto st = open();
+  ASSERT_TRUE(st);
+  std::lock_guard lock(st->mu());
+  EXPECT_EQ(st->blocked, (std::unordered_set<std::string>{"tel:5125550100", "web:bobs.example"}));
+  st->dataLocked().blocked->push_back("pid:x");
+  st->reindexLocked();
+  EXPECT_EQ(st->blocked.size(), 3u);
+  EXPECT_TRUE(st->keys.empty());
+}
+
+TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
+  auto st = open();
+  ASSERT_TRUE(st);
+  std::string first;
+  {
+    std::lock_guard lock(st->mu());
+    DataFile& d = st->dataLocked();
+    d.version = 7;
+    d.seeded = true;
+    Lead l;
+    l.id = "0011223344556677";
+    l.name = "Kai's Café <Kona> & Co";
+    l.emails = {"kai@kai.example"};
+    l.socials = {{"instagram", "https://instagram.com/kai"}, {"facebook", "https://fb.com/kai"}};
+    l.rating = 4.7;
+    l.reviews = 31;
+    l.lat = 19.6400055;
+    l.lng = -155.9969261;
+    l.foundAt = *Timestamp::parse("2026-03-04T05:06:07.123456+05:30");
+    l.updatedAt = *Timestamp::parse("2026-03-04T05:06:07-10:00");
+    l.contactName = "Kai Nakamura";
+    l.contactTitle = "Owner";
+    l.contactConfidence = "high";
+    d.leads.emplace().push_back(l);
+    d.blocked.emplace().push_back("tel:8085550100");
+    SearchRecord r;
+    r.query = "cafes in Kona";
+    r.key = "osm|cafes in kona";
+    r.pending = {l};
+    r.firstRun = *Timestamp::parse("2026-03-04T05:06:07.5Z");
+    d.searches[r.key] = r;
+    d.settings.serpApiKey = "a1b2c3d4e5f6";
+    ASSERT_TRUE(st->saveLocked());
+    first = readBytes(file).value_or("");
+  }
+  EXPECT_THAT(first, HasSubstr("\"version\": 7,"));
+  EXPECT_THAT(first, HasSubstr("\"seeded\": true\n}"));
+  EXPECT_THAT(first, HasSubstr("2026-03-04T05:06:07.123456+05:30"));
+  EXPECT_THAT(first, Not(HasSubstr("a1b2c3d4e5f6")));
+  st.reset();
+
+  auto again = open();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), first);
+  ASSERT_TRUE(again->Save());
+  EXPECT_EQ(readBytes(file), first);
+  std::lock_guard lock(again->mu());
+  EXPECT_EQ(again->dataLocked().settings.serpApiKey, "a1b2c3d4e5f6");
+}
+
+TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
+  DataFile full;
+  full.version = 1;
+  full.leads.emplace(3, Lead{});
+  const std::string whole = encodeIndented(full);
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"not a document", "[1, 2, 3]"},
+      {"wrong type inside", R"({"version": 1, "leads": [{"name": 42}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataDir);
+    writeFile(c.bytes);
+    auto st = OpenStore(dataDir, env());
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), "leads.json could not be read; a copy was saved next to it");
+    EXPECT_TRUE(st.error().isUser());
+    EXPECT_EQ(readBytes(file), c.bytes);
+    auto names = filesInDataDir();
+    ASSERT_EQ(names.size(), 2u);  // leads.json and the copy, no backup
+    EXPECT_EQ(names[0], "leads.json");
+    EXPECT_TRUE(isSalvageName(names[1])) << names[1];
+    EXPECT_EQ(readBytes(dataDir + "/" + names[1]), c.bytes);
+    EXPECT_EQ(modeOf(dataDir + "/" + names[1]), 0644);
+  }
+}
+
+TEST_F(StoreTest, UnreadableFileIsThatError) {
+  fs::create_directories(file);  // a folder in the file's place cannot be read
+  auto st = OpenStore(dataDir, env());
+  ASSERT_FALSE(st);
+  EXPECT_FALSE(st.error().isUser());
+  EXPECT_THAT(filesInDataDir(), ElementsAre("leads.json"));
+}
+
+TEST_F(StoreTest, ClearTextKeyIsProtectedAtTheNextSave) {
+  const std::string key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  writeFile(docWithSettings(R"({"serpApiKey": ")" + key + R"("})"));
+  {
+    auto st = open();
+    ASSERT_TRUE(st);
+    std::lock_guard lock(st->mu());
+    EXPECT_EQ(st->dataLocked().settings.serpApiKey, key);
+    ASSERT_TRUE(st->saveLocked());
+  }
+  const std::string saved = readBytes(file).value_or("");
+  EXPECT_THAT(saved, Not(HasSubstr(key)));
+  EXPECT_THAT(saved, HasSubstr("\"serpApiKey\": \"" + std::string(kProtectedKeyPrefix)));
+  EXPECT_EQ(modeOf(secretPath), 0600);
+
+  auto st = open();
+  ASSERT_TRUE(st);
+  std::lock_guard lock(st->mu());
+  EXPECT_EQ(st->dataLocked().settings.serpApiKey, key);
+}
+
+TEST_F(StoreTest, ProtectedKeyWithoutItsSecretOpensAsNoKey) {
+  {
+    auto st = open();
+    ASSERT_TRUE(st);
+    std::lock_guard lock(st->mu());
+    st->dataLocked().settings.serpApiKey = "k-123";
+    ASSERT_TRUE(st->saveLocked());
+  }
+  fs::remove(secretPath);
+  auto st = open();
+  ASSERT_TRUE(st);
+  std::lock_guard lock(st->mu());
+  EXPECT_EQ(st->dataLocked().settings.serpApiKey, "");
+  // Without a key there is nothing to protect, so saving needs no secret.
+  ASSERT_TRUE(st->saveLocked());
+  EXPECT_THAT(readBytes(file).value_or(""), HasSubstr("\"serpApiKey\": \"\","));
+  EXPECT_FALSE(fs::exists(secretPath));
+}
+
+// Adds a lead so that the next save has something new to write.
+void addLead(Store& st, const std::string& name) {
+  std::lock_guard lock(st.mu());
+  DataFile& d = st.dataLocked();
+  if (!d.leads) d.leads.emplace();
+  Lead l;
+  l.id = name;
+  l.name = name;
+  d.leads->push_back(l);
+}
+
+TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWas) {
+  FaultyFiles faulty;
+  auto st = open(&faulty);
+  ASSERT_TRUE(st);
+  addLead(*st, "first");
+  ASSERT_TRUE(st->Save());
+  const std::string before = readBytes(file).value_or("");
+  ASSERT_THAT(before, HasSubstr("first"));
+
+  struct Case {
+    std::string name;
+    std::function<void()> fault;
+    std::string error;
+    bool tmpHoldsNewDocument;  // after a failed rename the temporary file stays whole
+  } cases[] = {
+      {"disk full", [&] { faulty.failWritesAfter(100); },
+       "write " + file + ".tmp: no space left on device", false},
+      {"disk full at once", [&] { faulty.failWritesAfter(0); },
+       "write " + file + ".tmp: no space left on device", false},
+      {"rename refused", [&] { faulty.failRenames(EACCES); },
+       "rename " + file + ".tmp " + file + ": permission denied", true},
+      {"rename across file systems", [&] { faulty.failRenames(EXDEV); },
+       "rename " + file + ".tmp " + file + ": invalid cross-device link", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    faulty.heal();
+    c.fault();
+    addLead(*st, "lead during " + c.name);
+    Status s = st->Save();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().text(), c.error);
+    EXPECT_EQ(readBytes(file), before);
+    const std::string tmpBytes = readBytes(file + ".tmp").value_or("");
+    if (c.tmpHoldsNewDocument) {
+      EXPECT_THAT(tmpBytes, HasSubstr("lead during " + c.name));
+      EXPECT_EQ(tmpBytes.back(), '}');
+    } else {
+      EXPECT_LE(tmpBytes.size(), 100u);
+    }
+    // The document in memory keeps the change, and the next good save writes it.
+    std::lock_guard lock(st->mu());
+    EXPECT_EQ(st->dataLocked().leads->back().name, "lead during " + c.name);
+  }
+
+  faulty.heal();
+  ASSERT_TRUE(st->Save());
+  const std::string after = readBytes(file).value_or("");
+  EXPECT_THAT(after, HasSubstr("lead during rename across file systems"));
+  EXPECT_THAT(after, HasSubstr("lead during disk full at once"));
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+// Passes every call to the real files and notes the writes, renames and
+// folder flushes in order.
+class RecordingFiles : public Files {
+ public:
+  std::vector<std::string> calls;
+
+  Result<std::string> readFile(const std::string& path) override {
+    return realFiles().readFile(path);
+  }
+  Status writeFile(const std::string& path, std::string_view data, unsigned mode,
+                   bool flush) override {
+    calls.push_back("write " + path + (flush ? " flushed" : ""));
+    return realFiles().writeFile(path, data, mode, flush);
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    calls.push_back("rename " + from + " " + to);
+    return realFiles().rename(from, to);
+  }
+  Status syncDir(const std::string& dir) override {
+    calls.push_back("sync " + dir);
+    return realFiles().syncDir(dir);
+  }
+  Status makeDirs(const std::string& path, unsigned mode) override {
+    return realFiles().makeDirs(path, mode);
+  }
+};
+
+TEST_F(StoreTest, SaveFlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+  RecordingFiles recording;
+  auto st = open(&recording);
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->Save());
+  EXPECT_THAT(recording.calls, ElementsAre("write " + file + ".tmp flushed",
+                                           "rename " + file + ".tmp " + file, "sync " + dataDir));
+
+  FaultyFiles faulty;
+  st = open(&faulty);
+  ASSERT_TRUE(st);
+  // A folder that cannot be flushed is reported: the new file is in place but
+  // may not survive a power cut.
+  faulty.failSyncDir(EIO);
+  addLead(*st, "unsynced");
+  Status s = st->Save();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text(), "sync " + dataDir + ": input/output error");
+  EXPECT_THAT(readBytes(file).value_or(""), HasSubstr("unsynced"));
+}
+
+TEST_F(StoreTest, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  auto st = open();
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->Save());
+  const std::string before = readBytes(file).value_or("");
+  fs::permissions(dataDir, fs::perms(0555));
+  addLead(*st, "new");
+  Status s = st->Save();
+  fs::permissions(dataDir, fs::perms(0755));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text(), "open " + file + ".tmp: permission denied");
+  EXPECT_EQ(readBytes(file), before);
+}
+
+TEST_F(StoreTest, FailedBackupOrSalvageCopyDoesNotChangeTheOutcome) {
+  FaultyFiles faulty;
+  writeFile(docWithSettings("{}"));
+  faulty.onlyPathsContaining("leads.backup.json");
+  faulty.failWritesAfter(0);
+  auto st = open(&faulty);
+  ASSERT_TRUE(st);
+  EXPECT_FALSE(fs::exists(dataDir + "/leads.backup.json"));
+
+  writeFile("{\"version\": ");
+  faulty.onlyPathsContaining(".broken-");
+  auto broken = OpenStore(dataDir, env(&faulty));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().text(), "leads.json could not be read; a copy was saved next to it");
+}
+
+TEST_F(StoreTest, KeyThatCannotBeProtectedFailsTheSaveWithoutWriting) {
+  auto st = open();
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->Save());
+  const std::string before = readBytes(file).value_or("");
+  // A file where the secret's folder should be: the secret cannot be made.
+  fs::create_directories(fs::path(secretPath).parent_path().parent_path());
+  writeBytes(fs::path(secretPath).parent_path().string(), "not a folder");
+  std::lock_guard lock(st->mu());
+  st->dataLocked().settings.serpApiKey = "k-456";
+  Status s = st->saveLocked();
+  ASSERT_FALSE(s);
+  EXPECT_THAT(s.error().text(), testing::StartsWith("protect the SerpApi key: "));
+  EXPECT_EQ(readBytes(file), before);
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+}  // namespace
+}  // namespace pemberlox

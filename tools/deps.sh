@@ -1,0 +1,26 @@
+# Installs the Debian packages Pemberlox needs that are missing; quiet when
+# everything is there. Sourced by run.sh and test.sh; "$@" names the package
+# groups wanted: build (always), test.
+deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
+  libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
+  liburiparser-dev rapidjson-dev)
+deps_test=(libgtest-dev libgmock-dev libbenchmark-dev)
+
+install_missing() {
+  local wanted=("${deps_build[@]}") missing=() p
+  for group in "$@"; do
+    case "$group" in
+      test) wanted+=("${deps_test[@]}") ;;
+    esac
+  done
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}

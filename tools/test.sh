@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Pemberlox with its tests and runs every
+# test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs the unit tests under them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+install_missing build test
+
+cmake -S . -B build -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=ON >/dev/null
+cmake --build build -j2
+ctest --test-dir build --output-on-failure -j2
+
+cmake -S . -B build-asan -DPEMBERLOX_SANITIZE=ON -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j2
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j2 -L unit
