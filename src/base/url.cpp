@@ -1,0 +1,177 @@
+#include "base/url.h"
+
+#include <uriparser/Uri.h>
+
+#include <charconv>
+#include <memory>
+
+namespace pemberlox {
+namespace {
+
+constexpr uint16_t kHttpPort = 80;
+constexpr uint16_t kHttpsPort = 443;
+
+// Owns a parsed UriUriA; the text it was parsed from must outlive it.
+struct ParsedUri {
+  UriUriA uri{};
+  bool ok = false;
+  ParsedUri() = default;
+  ParsedUri(const ParsedUri&) = delete;
+  ParsedUri& operator=(const ParsedUri&) = delete;
+  ~ParsedUri() {
+    if (ok) uriFreeUriMembersA(&uri);
+  }
+};
+
+bool parseInto(std::string_view text, ParsedUri& out) {
+  const char* errorPos = nullptr;
+  out.ok = uriParseSingleUriExA(&out.uri, text.data(), text.data() + text.size(), &errorPos) ==
+           URI_SUCCESS;
+  return out.ok;
+}
+
+std::string rangeText(const UriTextRangeA& r) {
+  if (r.first == nullptr || r.afterLast == nullptr) return {};
+  return std::string(r.first, r.afterLast);
+}
+
+std::optional<std::string> optionalRange(const UriTextRangeA& r) {
+  if (r.first == nullptr) return std::nullopt;
+  return rangeText(r);
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Copies the parts out of uriparser's structure; nullopt for a relative reference.
+std::optional<URL> fromUri(const UriUriA& u) {
+  if (u.scheme.first == nullptr) return std::nullopt;
+  URL url;
+  url.scheme = lowerAscii(rangeText(u.scheme));
+  url.hasAuthority = u.hostText.first != nullptr;
+  url.userInfo = rangeText(u.userInfo);
+  url.host = rangeText(u.hostText);
+  url.ipv6Host = u.hostData.ip6 != nullptr;
+  url.port = rangeText(u.portText);
+  // Segments joined by "/", with a leading "/" when there is a host or the
+  // path is absolute; a host with no segments has an empty path, not "/".
+  for (const UriPathSegmentA* seg = u.pathHead; seg != nullptr; seg = seg->next) {
+    if (seg != u.pathHead || url.hasAuthority || u.absolutePath) url.path += '/';
+    url.path.append(seg->text.first, seg->text.afterLast);
+  }
+  if (u.pathHead == nullptr && u.absolutePath) url.path += '/';
+  url.query = optionalRange(u.query);
+  url.fragment = optionalRange(u.fragment);
+  return url;
+}
+
+std::string compose(const URL& u, bool withQuery, bool withFragment) {
+  std::string s = u.scheme + ":";
+  if (u.hasAuthority) {
+    s += "//";
+    if (!u.userInfo.empty()) s += u.userInfo + "@";
+    s += u.hostForAuthority();
+    if (!u.port.empty()) s += ":" + u.port;
+  }
+  s += u.path;
+  if (withQuery && u.query) s += "?" + *u.query;
+  if (withFragment && u.fragment) s += "#" + *u.fragment;
+  return s;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string URL::text() const {
+  return compose(*this, true, true);
+}
+std::string URL::textWithoutFragment() const {
+  return compose(*this, true, false);
+}
+std::string URL::textWithoutQueryAndFragment() const {
+  return compose(*this, false, false);
+}
+
+std::string URL::hostForAuthority() const {
+  return ipv6Host ? "[" + host + "]" : host;
+}
+
+std::optional<uint16_t> URL::portNumber() const {
+  if (port.empty()) {
+    if (scheme == "http") return kHttpPort;
+    if (scheme == "https") return kHttpsPort;
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (ec != std::errc() || end != port.data() + port.size() || value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+std::optional<URL> parseURL(std::string_view text) {
+  ParsedUri p;
+  if (!parseInto(text, p)) return std::nullopt;
+  return fromUri(p.uri);
+}
+
+// The parsed base points into its own text, so both live together.
+struct ReferenceResolver::Base {
+  std::string text;
+  ParsedUri parsed;
+};
+
+ReferenceResolver::ReferenceResolver(const URL& base) : base_(std::make_unique<Base>()) {
+  base_->text = base.text();
+  parseInto(base_->text, base_->parsed);
+}
+
+ReferenceResolver::~ReferenceResolver() = default;
+
+std::optional<URL> ReferenceResolver::resolve(std::string_view ref) const {
+  ParsedUri r, out;
+  if (!base_->parsed.ok || !parseInto(ref, r)) return std::nullopt;
+  out.ok =
+      uriAddBaseUriExA(&out.uri, &r.uri, &base_->parsed.uri, URI_RESOLVE_STRICTLY) == URI_SUCCESS;
+  if (!out.ok) return std::nullopt;
+  return fromUri(out.uri);
+}
+
+std::optional<URL> resolveReference(const URL& base, std::string_view ref) {
+  return ReferenceResolver(base).resolve(ref);
+}
+
+std::optional<std::string> resolveURL(std::string_view base, std::string_view ref) {
+  auto b = parseURL(base);
+  if (!b) return std::nullopt;
+  auto u = resolveReference(*b, ref);
+  if (!u) return std::nullopt;
+  return u->text();
+}
+
+std::optional<std::string> percentDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return std::nullopt;
+    int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace pemberlox

@@ -1,0 +1,96 @@
+#include "base/url.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace pemberlox {
+namespace {
+
+TEST(UrlTest, ParsesParts) {
+  auto u = parseURL("HTTPS://user@Shop.Example.com:8443/a/b%20c?q=1#top");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->scheme, "https");
+  EXPECT_EQ(u->userInfo, "user");
+  EXPECT_EQ(u->host, "Shop.Example.com");
+  EXPECT_EQ(u->port, "8443");
+  EXPECT_EQ(u->portNumber(), 8443);
+  EXPECT_EQ(u->path, "/a/b%20c");
+  EXPECT_EQ(u->query, "q=1");
+  EXPECT_EQ(u->fragment, "top");
+  EXPECT_EQ(u->text(), "https://user@Shop.Example.com:8443/a/b%20c?q=1#top");
+  EXPECT_EQ(u->textWithoutFragment(), "https://user@Shop.Example.com:8443/a/b%20c?q=1");
+  EXPECT_EQ(u->textWithoutQueryAndFragment(), "https://user@Shop.Example.com:8443/a/b%20c");
+
+  auto v6 = parseURL("http://[2001:db8::1]/");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "2001:db8::1");
+  EXPECT_EQ(v6->hostForAuthority(), "[2001:db8::1]");
+  EXPECT_EQ(v6->portNumber(), 80);
+  EXPECT_EQ(v6->text(), "http://[2001:db8::1]/");
+
+  // An empty query or fragment is not the same as none.
+  EXPECT_EQ(parseURL("http://a/?#")->text(), "http://a/?#");
+  EXPECT_EQ(parseURL("http://a")->path, "");
+}
+
+TEST(UrlTest, RejectsWhatIsNotAnAbsoluteUrl) {
+  for (const char* bad : {"", "/relative/path", "shop.example.com", "http://exa mple.com/",
+                          "http://a/%zz", "http://[::1/", "http://a/\xC3\xBC"})
+    EXPECT_FALSE(parseURL(bad)) << bad;
+  EXPECT_EQ(parseURL("http://a:99999/")->portNumber(), std::nullopt);
+  EXPECT_EQ(parseURL("ftp://a/")->portNumber(), std::nullopt);
+}
+
+// The examples of RFC 3986 section 5.4.
+TEST(UrlTest, ResolvesReferences) {
+  const std::string base = "http://a/b/c/d;p?q";
+  struct Case {
+    std::string ref, want;
+  } cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {";x", "http://a/b/c/;x"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"https://other.example/x/../y", "https://other.example/y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolveURL(base, c.ref), c.want) << c.ref;
+
+  EXPECT_EQ(resolveURL("http://a", "x"), "http://a/x");
+  EXPECT_EQ(resolveURL("http://a", "?q"), "http://a?q");
+  EXPECT_EQ(resolveURL(base, "a b"), std::nullopt);
+  EXPECT_EQ(resolveURL("not a url", "g"), std::nullopt);
+}
+
+TEST(UrlTest, PercentDecode) {
+  EXPECT_EQ(percentDecode("info%40shop.com"), "info@shop.com");
+  EXPECT_EQ(percentDecode("a+b%2Bc"), "a+b+c");
+  EXPECT_EQ(percentDecode("%e2%82%ac"), "\u20AC");
+  EXPECT_EQ(percentDecode("100%"), std::nullopt);
+  EXPECT_EQ(percentDecode("%4"), std::nullopt);
+  EXPECT_EQ(percentDecode("%zz"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pemberlox

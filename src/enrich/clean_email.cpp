@@ -1,0 +1,91 @@
+#include "enrich/clean_email.h"
+
+#include <algorithm>
+
+#include "base/html_entities.h"
+#include "base/url.h"
+#include "base/utf8.h"
+
+namespace pemberlox {
+namespace {
+
+// Longer candidates are not mailboxes people type.
+constexpr size_t kMaxEmailBytes = 80;
+// A local part longer than this with no ".", "-" or "_" is a generated identifier.
+constexpr size_t kMaxPlainLocalBytes = 24;
+constexpr std::string_view kEdgePunctuation = ".,;:()[]<>\"'";
+// White space as Unicode defines it, so that a decoded &nbsp; is trimmed too.
+constexpr std::string_view kUnicodeSpaces[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
+                                               "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+                                               "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                                               "\u2029", "\u202F", "\u205F", "\u3000"};
+constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+
+std::string_view trimChars(std::string_view s, std::string_view chars) {
+  size_t b = s.find_first_not_of(chars);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(chars);
+  return s.substr(b, e - b + 1);
+}
+
+std::string_view trimSpace(std::string_view s) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    s = trimChars(s, kAsciiSpace);
+    for (std::string_view sp : kUnicodeSpaces) {
+      if (s.starts_with(sp)) s.remove_prefix(sp.size()), changed = true;
+      if (s.ends_with(sp)) s.remove_suffix(sp.size()), changed = true;
+    }
+  }
+  return s;
+}
+
+void lowerAscii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+template <size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
+  return std::ranges::find(list, s) != list.end();
+}
+
+}  // namespace
+
+const RE2& emailPattern() {
+  static const RE2 re("(?i)[a-z0-9._%+\\-]+@[a-z0-9.\\-]+\\.[a-z]{2,24}");
+  return re;
+}
+
+std::string cleanEmail(std::string_view raw) {
+  std::string text(trimSpace(decodeHtmlEntities(raw)));
+  lowerAscii(text);
+  // "%40" and friends; a "+" stays a plus sign. Text that does not decode, or
+  // decodes to bytes that are not text, stays as it was. Escapes can stand for
+  // capitals ("%4A" is "J"), so the result is lower-cased once more.
+  if (auto decoded = percentDecode(text); decoded && isValidUtf8(*decoded)) {
+    text = std::move(*decoded);
+    lowerAscii(text);
+  }
+  text = std::string(trimChars(text, kEdgePunctuation));
+
+  if (text.size() > kMaxEmailBytes || !RE2::PartialMatch(text, emailPattern())) return {};
+  const size_t at = text.rfind('@');
+  const std::string_view local = std::string_view(text).substr(0, at);
+  const std::string_view domain = std::string_view(text).substr(at + 1);
+
+  for (std::string_view suffix : badEmailSuffixes)
+    if (text.ends_with(suffix)) return {};
+  for (std::string_view bad : badEmailDomains) {
+    if (domain == bad) return {};
+    if (domain.size() > bad.size() && domain.ends_with(bad) &&
+        domain[domain.size() - bad.size() - 1] == '.')
+      return {};
+  }
+  if (contains(badEmailLocals, local)) return {};
+  if (local.size() > kMaxPlainLocalBytes && local.find_first_of(".-_") == std::string_view::npos)
+    return {};
+  return text;
+}
+
+}  // namespace pemberlox

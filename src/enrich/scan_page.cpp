@@ -1,0 +1,154 @@
+#include "enrich/scan_page.h"
+
+#include <re2/re2.h>
+
+#include <unordered_set>
+
+#include "base/html_entities.h"
+#include "enrich/cf_email.h"
+#include "enrich/clean_email.h"
+#include "enrich/link_rules.h"
+
+namespace pemberlox {
+namespace {
+
+const RE2& mailtoPattern() {
+  static const RE2 re("(?i)mailto:([^\"'?<>\\s]+)");
+  return re;
+}
+
+const RE2& cfEmailPattern() {
+  static const RE2 re("data-cfemail=\"([0-9a-fA-F]+)\"");
+  return re;
+}
+
+const RE2& anchorPattern() {
+  static const RE2 re("(?is)<a\\s[^>]*href\\s*=\\s*[\"']([^\"']+)[\"'][^>]*>(.*?)</a>");
+  return re;
+}
+
+const RE2& tagPattern() {
+  static const RE2 re("(?s)<[^>]+>");
+  return re;
+}
+
+std::string_view view(const re2::StringPiece& p) {
+  return {p.data(), p.size()};
+}
+
+// Calls f(groups) for every match of `re` in `text`, left to right; groups[0]
+// is the whole match, then N - 1 capture groups.
+template <int N, typename F>
+void forEachMatch(std::string_view text, const RE2& re, F&& f) {
+  const re2::StringPiece input(text.data(), text.size());
+  re2::StringPiece groups[N];
+  size_t pos = 0;
+  while (pos <= text.size() && re.Match(input, pos, input.size(), RE2::UNANCHORED, groups, N)) {
+    f(groups);
+    size_t end = static_cast<size_t>(groups[0].data() - text.data()) + groups[0].size();
+    pos = end > pos ? end : pos + 1;
+  }
+}
+
+std::string replaceTags(std::string_view html) {
+  std::string out(html);
+  RE2::GlobalReplace(&out, tagPattern(), " ");
+  return out;
+}
+
+// The page's text: every tag replaced by one space, then character references
+// decoded. Script and style text stays, so addresses written by scripts count
+// too. Done in one pass: a reference never spans a tag (the space that replaces
+// the tag ends it), so each piece between tags can be decoded on its own.
+std::string pageText(std::string_view html) {
+  std::string text;
+  text.reserve(html.size());
+  size_t copied = 0;
+  forEachMatch<1>(html, tagPattern(), [&](auto* g) {
+    const size_t start = static_cast<size_t>(g[0].data() - html.data());
+    appendDecodedHtmlEntities(text, html.substr(copied, start - copied));
+    text += ' ';
+    copied = start + g[0].size();
+  });
+  appendDecodedHtmlEntities(text, html.substr(copied));
+  return text;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  size_t b = s.find_first_not_of(kSpace);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
+}
+
+void lowerAscii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view body, const URL& page)
+      : body_(body),
+        resolver_(page),
+        ownHost_(pageHost(page.host)),
+        self_(page.textWithoutFragment()) {}
+
+  PageFindings run() {
+    forEachMatch<2>(body_, mailtoPattern(), [&](auto* g) { addEmail(cleanEmail(view(g[1]))); });
+    forEachMatch<2>(body_, cfEmailPattern(),
+                    [&](auto* g) { addEmail(cleanEmail(decodeCFEmail(view(g[1])))); });
+    const std::string text = pageText(body_);
+    forEachMatch<1>(text, emailPattern(), [&](auto* g) { addEmail(cleanEmail(view(g[0]))); });
+    forEachMatch<3>(body_, anchorPattern(), [&](auto* g) { addLink(view(g[1]), view(g[2])); });
+    return std::move(found_);
+  }
+
+ private:
+  // One set of taken addresses for all three sources: an address found twice
+  // stays at its first place.
+  void addEmail(std::string email) {
+    if (!email.empty() && takenEmails_.insert(email).second)
+      found_.emails.push_back(std::move(email));
+  }
+
+  void addLink(std::string_view rawHref, std::string_view innerHtml) {
+    const std::string href = decodeHtmlEntities(rawHref, HtmlTextKind::kAttribute);
+    auto link = resolver_.resolve(trimSpace(href));
+    if (!link || (link->scheme != "http" && link->scheme != "https") || link->host.empty()) return;
+    const std::string host = linkHost(link->host);
+    const std::string path = percentDecode(link->path).value_or(link->path);
+
+    if (auto key = socialKey(host)) {
+      // Share buttons and widgets point at the service, not at the business.
+      if (!isProfilePath(path) || found_.socials.contains(std::string(*key))) return;
+      found_.socials.emplace(*key, link->textWithoutQueryAndFragment());
+      return;
+    }
+    if (host != ownHost_) return;
+
+    std::string description = replaceTags(innerHtml) + " " + path;
+    lowerAscii(description);
+    std::string target = link->textWithoutFragment();
+    if (target == self_) return;
+    if (mentionsContact(description) && contactSeen_.insert(target).second)
+      found_.contactLinks.push_back(target);
+    if (firstAboutWord(description) && aboutSeen_.insert(target).second)
+      found_.aboutLinks.push_back(std::move(target));
+  }
+
+  std::string_view body_;
+  const ReferenceResolver resolver_;
+  const std::string ownHost_;
+  const std::string self_;
+  PageFindings found_;
+  std::unordered_set<std::string> takenEmails_, contactSeen_, aboutSeen_;
+};
+
+}  // namespace
+
+PageFindings scanPage(std::string_view body, const URL& pageURL) {
+  return Scanner(body, pageURL).run();
+}
+
+}  // namespace pemberlox
