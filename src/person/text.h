@@ -1,0 +1,37 @@
+// White space and letter case as the person finder reads names and titles out
+// of web pages: Unicode white space (pages are full of no-break and wide
+// spaces), runs of blanks, and case folding for the scripts job titles come in.
+// Pure functions on UTF-8 text; thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pemberlox {
+
+// The length in bytes of the white-space character (ASCII or Unicode) that
+// starts at s[i], or 0 when none starts there. Requires: i < s.size().
+size_t spaceAt(std::string_view s, size_t i);
+
+// `s` without white space at either end.
+std::string_view trimSpace(std::string_view s);
+
+// The words of `s`: the pieces between runs of white space, in order.
+std::vector<std::string_view> splitFields(std::string_view s);
+
+// `s` with every run of blanks (space, tab, no-break space) made one space.
+std::string collapseBlanks(std::string_view s);
+
+std::string lowerAscii(std::string_view s);
+// Lower case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters;
+// other characters (and invalid bytes) are copied unchanged.
+std::string lowerText(std::string_view s);
+// `s` with its first character in upper case (same scripts as lowerText).
+std::string upperFirst(std::string_view s);
+
+bool equalFoldAscii(std::string_view a, std::string_view b);
+bool startsWithFoldAscii(std::string_view s, std::string_view prefix);
+
+}  // namespace pemberlox
