@@ -11,11 +11,12 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else
-// $HOME joined with `fallback`, else "" when no home is known.
+// An XDG base folder: the variable when it holds an absolute path (a relative
+// one is invalid and ignored, as the XDG rules say), else $HOME joined with
+// `fallback`, else "" when no home is known.
 std::string xdgBase(const char* var, const char* fallback) {
   std::string v = env(var);
-  if (!v.empty()) return std::filesystem::path(v).is_absolute() ? v : "";
+  if (!v.empty() && std::filesystem::path(v).is_absolute()) return v;
   std::string home = env("HOME");
   if (home.empty()) return "";
   return (std::filesystem::path(home) / fallback).string();

@@ -12,8 +12,6 @@ namespace {
 
 constexpr unsigned kSecretFileMode = 0600;
 constexpr unsigned kSecretDirMode = 0700;
-constexpr std::string_view kAppFolder = "Pemberlox";
-constexpr std::string_view kSecretFileName = "secret.key";
 constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
 
 static_assert(crypto_secretbox_KEYBYTES == 32);
@@ -24,20 +22,6 @@ Status sodiumReady() {
 }
 
 }  // namespace
-
-std::string defaultSecretKeyPath() {
-  namespace fs = std::filesystem;
-  fs::path base;
-  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/') {
-    base = x;
-  } else if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
-    base = fs::path(h) / ".local" / "share";
-  } else {
-    return "";
-  }
-  return (base / kAppFolder / kSecretFileName).string();
-}
 
 KeyProtector::KeyProtector(Files& files, std::string secretKeyPath)
     : files_(files), path_(std::move(secretKeyPath)) {}

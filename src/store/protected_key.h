@@ -18,11 +18,6 @@ namespace pemberlox {
 // Tells a protected value from a key that stands in the file as clear text.
 inline constexpr std::string_view kProtectedKeyPrefix = "pxk1:";
 
-// Where the per-user secret lives when the caller names no place:
-// $XDG_DATA_HOME/Pemberlox/secret.key, else ~/.local/share/Pemberlox/secret.key;
-// empty when neither can be told.
-std::string defaultSecretKeyPath();
-
 class KeyProtector {
  public:
   // `secretKeyPath` is the file of the 32-byte secret; it and its folder are

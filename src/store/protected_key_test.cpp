@@ -116,22 +116,6 @@ TEST_F(ProtectedKeyTest, UnreadableSecretIsAnErrorNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(secretPath));
 }
 
-TEST(DefaultSecretKeyPath, FollowsTheUsersDataFolder) {
-  const char* oldXdg = std::getenv("XDG_DATA_HOME");
-  const char* oldHome = std::getenv("HOME");
-  const std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
-  setenv("HOME", "/home/ann", 1);
-  setenv("XDG_DATA_HOME", "/data/ann", 1);
-  EXPECT_EQ(defaultSecretKeyPath(), "/data/ann/Pemberlox/secret.key");
-  setenv("XDG_DATA_HOME", "relative/ignored", 1);
-  EXPECT_EQ(defaultSecretKeyPath(), "/home/ann/.local/share/Pemberlox/secret.key");
-  unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(defaultSecretKeyPath(), "/home/ann/.local/share/Pemberlox/secret.key");
-  unsetenv("HOME");
-  EXPECT_EQ(defaultSecretKeyPath(), "");
-  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
-}
 
 }  // namespace
 }  // namespace pemberlox

@@ -61,7 +61,7 @@ Store::Store(std::string dataDir, StoreEnv env)
       path_(joinPath(dir_, kFileName)),
       files_(*env.files),
       protector_(*env.files,
-                 env.secretKeyPath.empty() ? defaultSecretKeyPath() : env.secretKeyPath) {}
+                 env.secretKeyPath) {}
 
 Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env) {
   Files& files = *env.files;

@@ -25,7 +25,7 @@ inline constexpr std::string_view kBrokenFileMessage =
 struct StoreEnv {
   Files* files = &realFiles();  // every file write and rename goes through it
   std::string secretKeyPath;    // where the key that protects the SerpApi key lives;
-                                // empty: defaultSecretKeyPath()
+                                // empty: nowhere, so a key cannot be saved
 };
 
 class Store;
