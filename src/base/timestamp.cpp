@@ -148,33 +148,51 @@ std::optional<Timestamp> Timestamp::parse(std::string_view s) {
   return fromUnix(local - offset, nsec, offset);
 }
 
+// Writes `v` as exactly `width` decimal digits, zero-padded, at `p`.
+// Hand-written because formatting time stamps is a large part of saving a
+// big lead list, and snprintf costs several times more.
+static char* putDigits(char* p, int64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + width;
+}
+
 std::string Timestamp::format() const {
   const int64_t local = sec_ + offset_;
   const int64_t days = floorDiv(local, kSecondsPerDay);
   const int64_t rest = local - days * kSecondsPerDay;
   const Civil c = civilFromDays(days);
-  char buf[64];
-  int n =
-      std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d",
-                    static_cast<long long>(c.year), c.month, c.day, static_cast<int>(rest / 3600),
-                    static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  char buf[40];
+  char* p = putDigits(buf, c.year, 4);
+  *p++ = '-';
+  p = putDigits(p, c.month, 2);
+  *p++ = '-';
+  p = putDigits(p, c.day, 2);
+  *p++ = 'T';
+  p = putDigits(p, rest / 3600, 2);
+  *p++ = ':';
+  p = putDigits(p, rest / 60 % 60, 2);
+  *p++ = ':';
+  p = putDigits(p, rest % 60, 2);
   if (nsec_ != 0) {
-    char frac[kFractionDigits + 1];
-    std::snprintf(frac, sizeof frac, "%09d", nsec_);
-    int len = kFractionDigits;
-    while (frac[len - 1] == '0') --len;
-    buf[n++] = '.';
-    for (int k = 0; k < len; ++k) buf[n++] = frac[k];
+    *p++ = '.';
+    char* frac = p;
+    p = putDigits(p, nsec_, kFractionDigits);
+    while (p > frac && p[-1] == '0') --p;
   }
   if (offset_ == 0) {
-    buf[n++] = 'Z';
+    *p++ = 'Z';
   } else {
     // Whole minutes only, as RFC 3339 writes offsets.
     const int mins = (offset_ < 0 ? -offset_ : offset_) / 60;
-    n += std::snprintf(buf + n, sizeof buf - n, "%c%02d:%02d", offset_ < 0 ? '-' : '+', mins / 60,
-                       mins % 60);
+    *p++ = offset_ < 0 ? '-' : '+';
+    p = putDigits(p, mins / 60, 2);
+    *p++ = ':';
+    p = putDigits(p, mins % 60, 2);
   }
-  return std::string(buf, n);
+  return std::string(buf, p - buf);
 }
 
 }  // namespace pemberlox

@@ -11,8 +11,15 @@ constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
 // Index of the first byte at or after `i` that is not ASCII, or `n`. Most text
-// is ASCII, so it is skipped eight bytes at a time.
+// is ASCII, so it is skipped 32, then eight bytes at a time (a whole data file
+// goes through here when it is opened).
 std::size_t skipAscii(const unsigned char* p, std::size_t n, std::size_t i) {
+  while (i + 32 <= n) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) break;
+    i += 32;
+  }
   while (i + 8 <= n) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
