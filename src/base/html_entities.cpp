@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/utf8.h"
+
 namespace pemberlox {
 namespace {
 
@@ -38,35 +40,10 @@ bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 const Row* findName(std::string_view name) {
   auto it = std::ranges::lower_bound(kNamed, name, {}, &Row::name);
   if (it == std::end(kNamed) || it->name != name) return nullptr;
   return &*it;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 char32_t fixNumeric(char32_t c) {
@@ -87,7 +64,7 @@ size_t decodeNumeric(std::string_view s, size_t i, std::string& out) {
   const size_t digitsStart = j;
   char32_t value = 0;
   for (; j < s.size(); ++j) {
-    int d = base == 16 ? hexValue(s[j]) : (s[j] >= '0' && s[j] <= '9' ? s[j] - '0' : -1);
+    int d = base == 16 ? hexDigitValue(s[j]) : (s[j] >= '0' && s[j] <= '9' ? s[j] - '0' : -1);
     if (d < 0) break;
     // Saturate: anything past U+10FFFF becomes U+FFFD however long it is.
     if (value <= kMaxCodePoint) value = value * base + d;

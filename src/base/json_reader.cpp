@@ -84,19 +84,12 @@ Status parseValid(std::string_view text, JsonDocument& doc) {
               std::to_string(doc.GetErrorOffset()) + ")");
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of the escape \\uXXXX at `p` (which has room for it), or -1.
 int escapedUnit(const char* p) {
   if (p[0] != '\\' || p[1] != 'u') return -1;
   int v = 0;
   for (int i = 2; i < 6; ++i) {
-    const int h = hexValue(p[i]);
+    const int h = hexDigitValue(p[i]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }

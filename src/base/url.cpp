@@ -5,6 +5,8 @@
 #include <charconv>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace pemberlox {
 namespace {
 
@@ -80,13 +82,6 @@ std::string compose(const URL& u, bool withQuery, bool withFragment) {
   if (withQuery && u.query) s += "?" + *u.query;
   if (withFragment && u.fragment) s += "#" + *u.fragment;
   return s;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -166,7 +161,7 @@ std::optional<std::string> percentDecode(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size()) return std::nullopt;
-    int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+    int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
     i += 2;

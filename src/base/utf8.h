@@ -1,6 +1,7 @@
 // UTF-8 repair for text from outside (web pages, files, request bodies):
 // patterns and JSON need valid UTF-8, and browsers show each invalid byte
-// sequence as U+FFFD, so that is what we do too. Pure functions; thread-safe.
+// sequence as U+FFFD, so that is what we do too; and the small coding helpers
+// the decoders of references and escapes share. Pure functions; thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,12 @@ bool isValidUtf8(std::string_view s);
 // `s` with every invalid byte sequence replaced by U+FFFD (EF BF BD), the way
 // the WHATWG decoder does it (maximal subparts). Returns `s` unchanged when valid.
 std::string toValidUtf8(std::string_view s);
+
+// Appends the UTF-8 bytes of code point `cp` (which must be a valid scalar value).
+void appendUtf8(std::string& out, char32_t cp);
+
+// The value of one hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
 
 // The length (2 to 4) of the valid multi-byte sequence that starts at `p`
 // (which holds `n` >= 1 bytes, the first one not ASCII), or 0 when there is

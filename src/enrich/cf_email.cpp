@@ -5,13 +5,6 @@
 namespace pemberlox {
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string decodeCFEmail(std::string_view hex) {
@@ -20,7 +13,7 @@ std::string decodeCFEmail(std::string_view hex) {
   out.reserve(hex.size() / 2 - 1);
   int key = -1;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    int hi = hexValue(hex[i]), lo = hexValue(hex[i + 1]);
+    int hi = hexDigitValue(hex[i]), lo = hexDigitValue(hex[i + 1]);
     if (hi < 0 || lo < 0) return {};
     int byte = hi * 16 + lo;
     if (key < 0) {
