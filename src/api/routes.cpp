@@ -4,6 +4,7 @@
 
 #include "api/control.h"
 #include "api/guards.h"
+#include "api/leads_endpoints.h"
 #include "api/ui_files.h"
 
 namespace pemberlox {
@@ -16,6 +17,10 @@ constexpr std::string_view kHostHeader = "Host";
 // To add an endpoint, add its row.
 constexpr std::array kRoutes = {
     Route{"GET", "/api/ping", false, handlePing},
+    Route{"GET", "/api/leads", true, handleLeads},
+    Route{"PATCH", "/api/leads/{id}", true, handlePatchLead},
+    Route{"DELETE", "/api/leads/{id}", true, handleDeleteLead},
+    Route{"GET", "/api/searches", true, handleSearches},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 

@@ -8,7 +8,6 @@ namespace pemberlox {
 
 namespace {
 
-constexpr uint32_t kNoBreakSpace = 0xA0;
 
 struct CodePoint {
   uint32_t cp;
@@ -29,11 +28,6 @@ CodePoint decodeAt(std::string_view s, size_t i) {
     cp = (cp << 6) | (b(k) & 0x3F);
   }
   return {cp, len};
-}
-
-bool isUnicodeSpace(uint32_t cp) {
-  return cp == 0x85 || cp == kNoBreakSpace || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 // Latin Extended-A pairs capitals with the small letter after them, except in
@@ -82,35 +76,6 @@ char lowerByte(char c) {
 }
 
 }  // namespace
-
-size_t spaceAt(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  if (c < 0x80) return 0;
-  const CodePoint p = decodeAt(s, i);
-  return p.len > 0 && isUnicodeSpace(p.cp) ? p.len : 0;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  size_t begin = 0;
-  while (begin < s.size()) {
-    const size_t n = spaceAt(s, begin);
-    if (n == 0) break;
-    begin += n;
-  }
-  size_t end = begin;  // just past the last character that is not a space
-  for (size_t i = begin; i < s.size();) {
-    const size_t n = spaceAt(s, i);
-    if (n > 0) {
-      i += n;
-      continue;
-    }
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    end = i;
-  }
-  return s.substr(begin, end - begin);
-}
 
 std::vector<std::string_view> splitFields(std::string_view s) {
   std::vector<std::string_view> words;

@@ -9,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/white_space.h"
+
 namespace pemberlox {
-
-// The length in bytes of the white-space character (ASCII or Unicode) that
-// starts at s[i], or 0 when none starts there. Requires: i < s.size().
-size_t spaceAt(std::string_view s, size_t i);
-
-// `s` without white space at either end.
-std::string_view trimSpace(std::string_view s);
 
 // The words of `s`: the pieces between runs of white space, in order.
 std::vector<std::string_view> splitFields(std::string_view s);

@@ -1,9 +1,9 @@
 #include "store/hosts.h"
 
-#include <cstdint>
 #include <optional>
 
 #include "base/url.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 
@@ -12,45 +12,6 @@ namespace {
 constexpr std::string_view kSchemeSeparator = "://";
 constexpr std::string_view kDefaultScheme = "http://";
 constexpr std::string_view kWww = "www.";
-
-// The length of the white-space character (Unicode's definition, as addresses
-// pasted from pages and spreadsheets bring no-break and wide spaces along)
-// starting at s[i], or 0.
-size_t spaceAt(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const size_t left = s.size() - i;
-  if (b(0) == ' ' || (b(0) >= '\t' && b(0) <= '\r')) return 1;
-  if (left >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (left < 3 || (b(0) & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) {
-    return 0;
-  }
-  const uint32_t cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-  const bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-                     cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-  return space ? 3 : 0;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    const size_t n = spaceAt(s, 0);
-    if (n == 0) break;
-    s.remove_prefix(n);
-  }
-  // From the back: find the last position where a non-space starts.
-  size_t end = 0;
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = spaceAt(s, i);
-    if (n == 0) {
-      ++i;
-      // Skip the continuation bytes of this character.
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-      end = i;
-    } else {
-      i += n;
-    }
-  }
-  return s.substr(0, end);
-}
 
 bool isSchemeChar(char c, bool first) {
   const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

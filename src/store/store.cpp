@@ -60,8 +60,7 @@ Store::Store(std::string dataDir, StoreEnv env)
     : dir_(std::move(dataDir)),
       path_(joinPath(dir_, kFileName)),
       files_(*env.files),
-      protector_(*env.files,
-                 env.secretKeyPath) {}
+      protector_(*env.files, env.secretKeyPath) {}
 
 Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env) {
   Files& files = *env.files;
@@ -104,12 +103,6 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
   }
   st->reindexLocked();
   return st;
-}
-
-void Store::reindexLocked() {
-  keys.clear();
-  blocked.clear();
-  if (data_.blocked) blocked.insert(data_.blocked->begin(), data_.blocked->end());
 }
 
 Status Store::Save() {

@@ -5,14 +5,21 @@
 // `keys` and `blocked` always mirror the document (rebuilt at open).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/error.h"
 #include "base/files.h"
+#include "store/lead_patch.h"
 #include "store/protected_key.h"
 #include "store/records.h"
 
@@ -51,11 +58,59 @@ class Store {
   Status saveLocked();
   // Requires: store lock held.
   DataFile& dataLocked() { return data_; }
-  // Rebuilds the blocked set from the document's `blocked` list. The duplicate
-  // key index (`keys`) is built here too once duplicate keys exist; until then
-  // it is left empty.
+  // Rebuilds the key index and the blocked set from the document: every entry
+  // of `blocked`, then every key of every lead in document order, a later lead
+  // taking over a key an earlier one also has.
   // Requires: store lock held.
   void reindexLocked();
+
+  // ---- Duplicate detection (the lock is the caller's) ----
+
+  // Whether any of the lead's duplicate keys is held by a stored lead or was
+  // blocked by a deletion. A lead without keys is never known.
+  // Requires: store lock held.
+  bool isKnownLocked(const Lead& lead) const;
+  // Adds `lead` unless it is known; false (and nothing changed) when it is.
+  // When added, `lead` is completed in place as the store keeps it (a new id
+  // when it had none, status "New", foundAt when zero, updatedAt now, its
+  // contact confidence normalised), so the caller knows its id. The caller
+  // saves afterwards.
+  // Requires: store lock held.
+  bool addLocked(Lead& lead);
+
+  // ---- Lead operations: each takes the lock for its whole length and, when it
+  // changes the document, saves before releasing it (except SetEnrichment).
+  // Everything handed out is a copy. ----
+
+  // All leads, latest foundAt first; leads found at the same moment keep the
+  // order in which they were added.
+  std::vector<Lead> Leads();
+  // The lead with this id, or nullopt.
+  std::optional<Lead> GetLead(std::string_view id);
+  // Applies the user's change to one lead and saves: "lead not found",
+  // "unknown status" (then nothing of the patch is applied) or the save's
+  // error, else the lead as it now is. A failed save keeps the change in
+  // memory for the next save.
+  Result<Lead> Update(std::string_view id, const LeadPatch& patch);
+  // Deletes the lead, blocks its duplicate keys for good and saves: "lead not
+  // found" or the save's error.
+  Status Remove(std::string_view id);
+  // Records what a visit to the lead's web site found: marks it enriched, adds
+  // the e-mail addresses and social networks it does not have yet, and takes
+  // the person unless the user typed the contact in. An unknown id is passed
+  // over. Does not save; the enrichment pool saves once at its end.
+  void SetEnrichment(std::string_view id, const std::vector<std::string>& emails,
+                     const std::map<std::string, std::string>& socials,
+                     const std::optional<Person>& person);
+  // All search records without their pending leads, latest run first.
+  std::vector<SearchRecord> Searches();
+  // A copy of the settings.
+  pemberlox::Settings Settings();
+  // Applies `change` to the stored settings under the lock and saves.
+  Status SetSettings(const std::function<void(pemberlox::Settings&)>& change);
+  // Moves each listed lead whose status is exactly "New" to "Contacted", all
+  // with one time stamp; gives how many changed. Saves only when one did.
+  Result<int> MarkContacted(std::span<const std::string> ids);
 
   // Full path of leads.json.
   const std::string& path() const { return path_; }
@@ -68,6 +123,10 @@ class Store {
  private:
   friend Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env);
   Store(std::string dataDir, StoreEnv env);
+
+  // The stored lead with this id (the first, should two share it), or nullptr.
+  // Requires: store lock held.
+  Lead* findLocked(std::string_view id);
 
   std::mutex mu_;
   const std::string dir_;

@@ -1,0 +1,199 @@
+// The lead and search endpoints through a real server on 127.0.0.1:0 with the
+// program's own route table, over a store in a temporary folder.
+#include "api/leads_endpoints.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "api/server.h"
+#include "base/files_testing.h"
+#include "base/json_reader.h"
+#include "store/store.h"
+#include "store/temp_dir_testing.h"
+
+namespace pemberlox {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+constexpr const char* kJSON = "application/json";
+
+class LeadsEndpointsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto store = OpenStore(dir_.path(), StoreEnv{&files_, dir_ / "secret.key"});
+    ASSERT_TRUE(store) << store.error().text();
+    store_ = std::move(*store);
+    app_ = std::make_unique<App>(*store_, kToken, dir_.path());
+    auto server = Server::listen(0);
+    ASSERT_TRUE(server) << server.error().text();
+    server_ = std::move(*server);
+    serving_ = std::thread([this] { (void)server_->serve(*app_); });
+  }
+  void TearDown() override {
+    if (server_) server_->close();
+    if (serving_.joinable()) serving_.join();
+  }
+
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_read_timeout(5, 0);
+    c.set_default_headers({{"X-Token", kToken}});
+    return c;
+  }
+  // Adds a lead with the given id and found time directly to the store.
+  void add(std::string id, const char* foundAt, std::string phone) {
+    Lead l;
+    l.id = std::move(id);
+    l.name = "Shop " + l.id;
+    l.phone = std::move(phone);
+    l.foundAt = *Timestamp::parse(foundAt);
+    std::lock_guard lock(store_->mu());
+    ASSERT_TRUE(store_->addLocked(l));
+  }
+  httplib::Result patch(const std::string& id, const std::string& body) {
+    return client().Patch("/api/leads/" + id, body, kJSON);
+  }
+
+  TempDir dir_;
+  FaultyFiles files_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<Server> server_;
+  std::thread serving_;
+};
+
+TEST_F(LeadsEndpointsTest, ListsAreArraysEvenWhenEmpty) {
+  auto c = client();
+  for (const char* path : {"/api/leads", "/api/searches"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_EQ(r->body, "[]\n") << path;
+    EXPECT_EQ(r->get_header_value("Content-Type"), kJSON);
+  }
+}
+
+TEST_F(LeadsEndpointsTest, LeadsNewestFirstWithEmptyListsShown) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  add("bbbb", "2024-02-01T00:00:00Z", "808-555-0002");
+  auto r = client().Get("/api/leads");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  EXPECT_THAT(r->body, StartsWith(R"([{"id":"bbbb","name":"Shop bbbb",)"));
+  EXPECT_THAT(r->body, HasSubstr(R"("emails":[],"socials":{})"));
+  EXPECT_LT(r->body.find("bbbb"), r->body.find("aaaa"));
+}
+
+TEST_F(LeadsEndpointsTest, SearchesLeaveOutPendingLeads) {
+  {
+    std::lock_guard lock(store_->mu());
+    SearchRecord rec;
+    rec.query = "Plumbers in Austin";
+    rec.key = "google:plumbers in austin";
+    rec.source = "google";
+    rec.pending.resize(2);
+    store_->dataLocked().searches[rec.key] = rec;
+  }
+  auto r = client().Get("/api/searches");
+  ASSERT_TRUE(r);
+  EXPECT_THAT(r->body,
+              StartsWith(R"([{"query":"Plumbers in Austin","key":"google:plumbers in austin")"));
+  EXPECT_THAT(r->body, testing::Not(HasSubstr("pending")));
+}
+
+TEST_F(LeadsEndpointsTest, PatchAnswersTheChangedLead) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  auto r = patch("aaaa", R"({"status":"Trial","notes":"<b>x</b>","contactName":null,"extra":1})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_THAT(r->body, StartsWith(R"({"id":"aaaa",)"));
+  EXPECT_THAT(r->body, HasSubstr(R"("status":"Trial","notes":"\u003cb\u003ex\u003c/b\u003e")"));
+  EXPECT_THAT(r->body, testing::Not(HasSubstr("contactSource")));  // null left it alone
+  EXPECT_EQ(store_->GetLead("aaaa")->status, "Trial");
+}
+
+TEST_F(LeadsEndpointsTest, BadPatchesAreRefusedAndChangeNothing) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  const Lead before = *store_->GetLead("aaaa");
+  struct Case {
+    std::string id, body, error;
+  } cases[] = {
+      {"aaaa", "{", "unexpected end of JSON input"},
+      {"aaaa", R"({"notes":"x","status":)", "unexpected end of JSON input"},
+      {"aaaa", "", "unexpected end of JSON input"},
+      {"aaaa", "not json", ""},  // the parser's own text
+      {"aaaa", R"({"notes":"x","status":3})", "cannot read number into field LeadPatch.status"},
+      {"aaaa", R"(["status"])", ""},
+      {"aaaa", R"({"status":"trial","notes":"x"})", "unknown status"},
+      {"bbbb", R"({"notes":"x"})", "lead not found"},
+      {"aaaa%20", R"({"notes":"x"})", "lead not found"},
+      {"%2e%2e", R"({"notes":"x"})", "lead not found"},
+      {"a'a;--", R"({"notes":"x"})", "lead not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + " " + c.body);
+    auto r = patch(c.id, c.body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_THAT(r->body, StartsWith(R"({"error":")"));
+    if (!c.error.empty()) {
+      EXPECT_THAT(r->body, HasSubstr(c.error));
+    }
+  }
+  const Lead after = *store_->GetLead("aaaa");
+  EXPECT_EQ(after.notes, before.notes);
+  EXPECT_EQ(after.status, before.status);
+  EXPECT_EQ(after.updatedAt, before.updatedAt);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "leads.json"));  // never saved
+}
+
+TEST_F(LeadsEndpointsTest, DeleteAnswersOkThenNotFound) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  auto c = client();
+  auto r = c.Delete("/api/leads/aaaa");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "{\"ok\":true}\n");
+  r = c.Delete("/api/leads/aaaa");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_EQ(r->body, "{\"error\":\"lead not found\"}\n");
+  EXPECT_EQ(c.Get("/api/leads")->body, "[]\n");
+}
+
+TEST_F(LeadsEndpointsTest, FailedSaveAnswersWithTheSaveErrorAndKeepsTheChange) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  add("bbbb", "2024-01-01T00:00:00Z", "808-555-0002");
+  files_.failWritesAfter(10);
+  auto r = patch("aaaa", R"({"notes":"kept"})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_THAT(r->body, HasSubstr("no space left on device"));
+  r = client().Delete("/api/leads/bbbb");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  EXPECT_THAT(r->body, HasSubstr("no space left on device"));
+  EXPECT_EQ(store_->GetLead("aaaa")->notes, "kept");
+  EXPECT_FALSE(store_->GetLead("bbbb"));
+}
+
+TEST_F(LeadsEndpointsTest, EveryLeadRouteWantsTheToken) {
+  add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
+  httplib::Client c("127.0.0.1", server_->port());
+  c.set_default_headers({{"X-Token", "0123456789abcdef0123456789abcdeX"}});
+  EXPECT_EQ(c.Get("/api/leads")->status, 403);
+  EXPECT_EQ(c.Get("/api/searches")->status, 403);
+  EXPECT_EQ(c.Patch("/api/leads/aaaa", R"({"notes":"x"})", kJSON)->status, 403);
+  EXPECT_EQ(c.Delete("/api/leads/aaaa")->status, 403);
+  EXPECT_EQ(store_->GetLead("aaaa")->notes, "");
+}
+
+}  // namespace
+}  // namespace pemberlox

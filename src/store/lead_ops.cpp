@@ -1,0 +1,169 @@
+// The store's working surface: listing, changing, enriching and deleting
+// leads, listing searches, reading and changing settings. Each operation holds
+// the store lock for its whole length, its save included, and hands out
+// copies only, so no caller ever reads a record another thread is changing.
+#include <algorithm>
+#include <utility>
+
+#include "store/confidence.h"
+#include "store/dedupe.h"
+#include "store/lead_status.h"
+#include "store/store.h"
+#include "base/white_space.h"
+
+namespace pemberlox {
+
+namespace {
+
+constexpr std::string_view kLeadNotFound = "lead not found";
+constexpr std::string_view kUnknownStatus = "unknown status";
+
+}  // namespace
+
+Lead* Store::findLocked(std::string_view id) {
+  if (!data_.leads) return nullptr;
+  for (Lead& l : *data_.leads) {
+    if (l.id == id) return &l;
+  }
+  return nullptr;
+}
+
+std::vector<Lead> Store::Leads() {
+  std::lock_guard lock(mu_);
+  std::vector<Lead> out;
+  if (!data_.leads) return out;
+  const std::vector<Lead>& all = *data_.leads;
+  // Order positions rather than whole leads: cheaper to move, and the copies
+  // are then made once, in their final place.
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return all[a].foundAt > all[b].foundAt; });
+  out.reserve(all.size());
+  for (size_t i : order) out.push_back(all[i]);
+  return out;
+}
+
+std::optional<Lead> Store::GetLead(std::string_view id) {
+  std::lock_guard lock(mu_);
+  if (const Lead* l = findLocked(id)) return *l;
+  return std::nullopt;
+}
+
+Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {
+  std::lock_guard lock(mu_);
+  Lead* l = findLocked(id);
+  if (l == nullptr) return fail(std::string(kLeadNotFound));
+  if (patch.status && !isLeadStatus(*patch.status)) return fail(std::string(kUnknownStatus));
+
+  if (patch.status) l->status = *patch.status;
+  if (patch.notes) l->notes = *patch.notes;
+  if (patch.contactName || patch.contactTitle) {
+    if (patch.contactName) l->contactName = trimSpace(*patch.contactName);
+    if (patch.contactTitle) l->contactTitle = trimSpace(*patch.contactTitle);
+    // A title without a person means nothing.
+    if (l->contactName.empty()) l->contactTitle.clear();
+    // Marked as the user's own even when emptied, so that enrichment does not
+    // bring back a contact the user took out.
+    l->contactSource = kContactSourceManual;
+    l->contactConfidence = l->contactName.empty() ? "" : std::string(kConfidenceHigh);
+  }
+  l->updatedAt = Timestamp::now();
+
+  Lead copy = *l;
+  if (Status s = saveLocked(); !s) return fail(s.error());
+  return copy;
+}
+
+Status Store::Remove(std::string_view id) {
+  std::lock_guard lock(mu_);
+  Lead* l = findLocked(id);
+  if (l == nullptr) return fail(std::string(kLeadNotFound));
+  for (std::string& k : DedupeKeys(*l)) {
+    keys.erase(k);
+    if (blocked.insert(k).second) {
+      if (!data_.blocked) data_.blocked.emplace();
+      data_.blocked->push_back(std::move(k));
+    }
+  }
+  data_.leads->erase(data_.leads->begin() + (l - data_.leads->data()));
+  return saveLocked();
+}
+
+void Store::SetEnrichment(std::string_view id, const std::vector<std::string>& emails,
+                          const std::map<std::string, std::string>& socials,
+                          const std::optional<Person>& person) {
+  std::lock_guard lock(mu_);
+  Lead* l = findLocked(id);
+  if (l == nullptr) return;  // deleted while its site was visited
+  l->enriched = true;
+  if (person && l->contactSource != kContactSourceManual) {
+    l->contactName = person->name;
+    l->contactTitle = person->title;
+    l->contactSource = person->source;
+    l->contactConfidence = foundConfidence(&*person);
+  }
+  for (const std::string& e : emails) {
+    if (std::find(l->emails.begin(), l->emails.end(), e) == l->emails.end()) {
+      l->emails.push_back(e);
+    }
+  }
+  for (const auto& [network, url] : socials) l->socials.try_emplace(network, url);
+}
+
+std::vector<SearchRecord> Store::Searches() {
+  std::vector<SearchRecord> out;
+  {
+    std::lock_guard lock(mu_);
+    out.reserve(data_.searches.size());
+    for (const auto& [key, r] : data_.searches) {
+      // Copied field by field so that the pending leads are never copied at all.
+      SearchRecord c;
+      c.query = r.query;
+      c.key = r.key;
+      c.source = r.source;
+      c.nextParams = r.nextParams;
+      c.exhausted = r.exhausted;
+      c.runs = r.runs;
+      c.found = r.found;
+      c.skipped = r.skipped;
+      c.pagesUsed = r.pagesUsed;
+      c.firstRun = r.firstRun;
+      c.lastRun = r.lastRun;
+      out.push_back(std::move(c));
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const SearchRecord& a, const SearchRecord& b) {
+    return a.lastRun > b.lastRun;
+  });
+  return out;
+}
+
+pemberlox::Settings Store::Settings() {
+  std::lock_guard lock(mu_);
+  return data_.settings;
+}
+
+Status Store::SetSettings(const std::function<void(pemberlox::Settings&)>& change) {
+  std::lock_guard lock(mu_);
+  change(data_.settings);
+  return saveLocked();
+}
+
+Result<int> Store::MarkContacted(std::span<const std::string> ids) {
+  std::lock_guard lock(mu_);
+  const Timestamp now = Timestamp::now();
+  int changed = 0;
+  for (const std::string& id : ids) {
+    Lead* l = findLocked(id);
+    if (l == nullptr || l->status != kStatusNew) continue;
+    l->status = kStatusContacted;
+    l->updatedAt = now;
+    ++changed;
+  }
+  if (changed == 0) return 0;
+  if (Status s = saveLocked(); !s) return fail(s.error());
+  return changed;
+}
+
+}  // namespace pemberlox
