@@ -5,6 +5,7 @@
 #include "base/html_entities.h"
 #include "base/url.h"
 #include "base/utf8.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
@@ -14,30 +15,11 @@ constexpr size_t kMaxEmailBytes = 80;
 // A local part longer than this with no ".", "-" or "_" is a generated identifier.
 constexpr size_t kMaxPlainLocalBytes = 24;
 constexpr std::string_view kEdgePunctuation = ".,;:()[]<>\"'";
-// White space as Unicode defines it, so that a decoded &nbsp; is trimmed too.
-constexpr std::string_view kUnicodeSpaces[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
-                                               "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                               "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
-                                               "\u2029", "\u202F", "\u205F", "\u3000"};
-constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
-
 std::string_view trimChars(std::string_view s, std::string_view chars) {
   size_t b = s.find_first_not_of(chars);
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(chars);
   return s.substr(b, e - b + 1);
-}
-
-std::string_view trimSpace(std::string_view s) {
-  for (bool changed = true; changed;) {
-    changed = false;
-    s = trimChars(s, kAsciiSpace);
-    for (std::string_view sp : kUnicodeSpaces) {
-      if (s.starts_with(sp)) s.remove_prefix(sp.size()), changed = true;
-      if (s.ends_with(sp)) s.remove_suffix(sp.size()), changed = true;
-    }
-  }
-  return s;
 }
 
 void lowerAscii(std::string& s) {
@@ -58,6 +40,7 @@ const RE2& emailPattern() {
 }
 
 std::string cleanEmail(std::string_view raw) {
+  // Unicode white space too, so that a decoded &nbsp; is trimmed.
   std::string text(trimSpace(decodeHtmlEntities(raw)));
   lowerAscii(text);
   // "%40" and friends; a "+" stays a plus sign. Text that does not decode, or
