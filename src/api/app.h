@@ -1,7 +1,8 @@
 // App: the local server's state, one per run, shared by every request
 // handler. The fields are set at start-up; afterwards handlers reach shared
-// data only through the store (its own lock) and the quit signal (thread-safe);
-// `port` is atomic because start-up records it after serving may have begun.
+// data only through the store (its own lock), the job runner (its own lock)
+// and the quit signal (thread-safe); `port` is atomic because start-up
+// records it after serving may have begun.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 namespace pemberlox {
 
+class JobRunner;
 class Store;
 
 struct App {
@@ -23,6 +25,9 @@ struct App {
   // The per-run access token: 32 lower-case hexadecimal digits.
   const std::string token;
   const std::string dataDir;
+  // The search jobs; set by start-up before serving begins. Null in an App
+  // made for endpoints that need no jobs.
+  JobRunner* jobs = nullptr;
   // The TCP port actually bound.
   std::atomic<int> port{0};
   // True while the interface is shown in the program's own window (the

@@ -4,6 +4,7 @@
 
 #include "api/control.h"
 #include "api/guards.h"
+#include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
 #include "api/ui_files.h"
 
@@ -20,6 +21,8 @@ constexpr std::array kRoutes = {
     Route{"GET", "/api/leads", true, handleLeads},
     Route{"PATCH", "/api/leads/{id}", true, handlePatchLead},
     Route{"DELETE", "/api/leads/{id}", true, handleDeleteLead},
+    Route{"POST", "/api/search", true, handleSearch},
+    Route{"GET", "/api/jobs/{id}", true, handleJob},
     Route{"GET", "/api/searches", true, handleSearches},
     Route{"POST", "/api/quit", true, handleQuit},
 };

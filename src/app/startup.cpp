@@ -23,6 +23,9 @@
 #include "base/endpoints.h"
 #include "base/files.h"
 #include "base/ids.h"
+#include "jobs/job_runner.h"
+#include "search/google_maps.h"
+#include "search/osm_search.h"
 #include "store/store.h"
 
 namespace pemberlox {
@@ -57,6 +60,11 @@ void watchSignals(App& app) {
   std::fflush(stderr);
   std::_Exit(status);
 }
+
+// The enrichment step until site visits are built: it visits no site and
+// returns at once, so a job goes from "checking" straight to "done" and its
+// leads stay as the directory gave them.
+void enrichNothing(const Context&, Store&, const std::vector<Lead>&, const ProgressFn&) {}
 
 }  // namespace
 
@@ -102,8 +110,13 @@ int runProgram(int argc, char** argv) {
     return 1;
   }
 
-  // 6 to 8. Token and the server's state.
+  // 6 and 8. Token and the server's state.
   App app(**store, newToken(), opt.dataDir);
+
+  // 7. The search jobs. Nothing waits for a running job at the end, so the
+  // runner lives until the process ends.
+  JobRunner jobs(**store, searchGoogleMaps, searchOSM, enrichNothing);
+  app.jobs = &jobs;
   watchSignals(app);
 
   // 9. The port: ours, a running copy's, or one the system chooses.
