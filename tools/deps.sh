@@ -4,7 +4,7 @@
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
   liburiparser-dev rapidjson-dev)
-deps_test=(libgtest-dev libgmock-dev libbenchmark-dev)
+deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2)
 
 install_missing() {
   local wanted=("${deps_build[@]}") missing=() p

@@ -23,6 +23,7 @@
 #include "base/endpoints.h"
 #include "base/files.h"
 #include "base/ids.h"
+#include "enrich/enrich_all.h"
 #include "jobs/job_runner.h"
 #include "search/google_maps.h"
 #include "search/osm_search.h"
@@ -60,11 +61,6 @@ void watchSignals(App& app) {
   std::fflush(stderr);
   std::_Exit(status);
 }
-
-// The enrichment step until site visits are built: it visits no site and
-// returns at once, so a job goes from "checking" straight to "done" and its
-// leads stay as the directory gave them.
-void enrichNothing(const Context&, Store&, const std::vector<Lead>&, const ProgressFn&) {}
 
 }  // namespace
 
@@ -115,7 +111,9 @@ int runProgram(int argc, char** argv) {
 
   // 7. The search jobs. Nothing waits for a running job at the end, so the
   // runner lives until the process ends.
-  JobRunner jobs(**store, searchGoogleMaps, searchOSM, enrichNothing);
+  JobRunner jobs(**store, searchGoogleMaps, searchOSM,
+                 [](const Context& ctx, Store& s, const std::vector<Lead>& leads,
+                    const ProgressFn& progress) { EnrichAll(ctx, s, leads, progress); });
   app.jobs = &jobs;
   watchSignals(app);
 

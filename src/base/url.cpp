@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace pemberlox {
@@ -40,12 +41,6 @@ std::string rangeText(const UriTextRangeA& r) {
 std::optional<std::string> optionalRange(const UriTextRangeA& r) {
   if (r.first == nullptr) return std::nullopt;
   return rangeText(r);
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // Copies the parts out of uriparser's structure; nullopt for a relative reference.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/html_entities.h"
 #include "base/url.h"
 #include "base/utf8.h"
@@ -22,11 +23,6 @@ std::string_view trimChars(std::string_view s, std::string_view chars) {
   return s.substr(b, e - b + 1);
 }
 
-void lowerAscii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 template <size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
   return std::ranges::find(list, s) != list.end();
@@ -41,14 +37,12 @@ const RE2& emailPattern() {
 
 std::string cleanEmail(std::string_view raw) {
   // Unicode white space too, so that a decoded &nbsp; is trimmed.
-  std::string text(trimSpace(decodeHtmlEntities(raw)));
-  lowerAscii(text);
+  std::string text = lowerAscii(trimSpace(decodeHtmlEntities(raw)));
   // "%40" and friends; a "+" stays a plus sign. Text that does not decode, or
   // decodes to bytes that are not text, stays as it was. Escapes can stand for
   // capitals ("%4A" is "J"), so the result is lower-cased once more.
   if (auto decoded = percentDecode(text); decoded && isValidUtf8(*decoded)) {
-    text = std::move(*decoded);
-    lowerAscii(text);
+    text = lowerAscii(*decoded);
   }
   text = std::string(trimChars(text, kEdgePunctuation));
 

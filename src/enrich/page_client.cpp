@@ -119,7 +119,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
 size_t onBody(char* data, size_t size, size_t count, void* userp) {
   auto* t = static_cast<Transfer*>(userp);
   const size_t len = size * count;
-  const size_t take = std::min(len, kMaxBodyBytes - t->body.size());
+  const size_t take = std::min(len, kMaxPageBytes - t->body.size());
   t->body.append(data, take);
   if (take < len) {
     t->truncated = true;  // the rest is not wanted; stopping here is not an error

@@ -27,13 +27,13 @@ inline constexpr auto kHandshakeTimeout = std::chrono::seconds(8);
 // At most this many requests per fetch; the last answer is used whatever it is.
 inline constexpr int kMaxRequestsPerFetch = 5;
 // Bytes of body read; a longer body is cut here without an error.
-inline constexpr size_t kMaxBodyBytes = 1'536'000;
+inline constexpr size_t kMaxPageBytes = 1'536'000;
 inline constexpr std::string_view kBrowserUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/130.0 Safari/537.36";
 inline constexpr std::string_view kPageAccept = "text/html,application/xhtml+xml";
 
-// One page read: its body (at most kMaxBodyBytes bytes as received, then made
+// One page read: its body (at most kMaxPageBytes bytes as received, then made
 // valid UTF-8, which may lengthen it), the URL of the last request made and
 // that request's status.
 struct FetchedPage {

@@ -19,64 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "enrich/site_server_testing.h"
+
 namespace pemberlox {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The test's own servers live on 127.0.0.1, which the guard refuses; this
-// policy lets exactly that address through and judges everything else as the
-// program does.
-AddressPolicy allowOwnServer() {
-  return
-      [](const IpAddress& a) { return a == IpAddress::v4(127, 0, 0, 1) || !isRefusedAddress(a); };
-}
-
-PageClient& testClient() {
-  static PageClient client(allowOwnServer());
-  return client;
-}
-
-// Resolves the listed names only, like a name server the test controls.
-Resolver fixedResolver(std::map<std::string, std::vector<std::string>> answers) {
-  return [answers](const Context&, const std::string& host) -> Result<std::vector<IpAddress>> {
-    std::string lower = host;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = answers.find(lower);
-    if (it == answers.end()) return fail("lookup " + host + ": no such host");
-    std::vector<IpAddress> out;
-    for (const auto& t : it->second) out.push_back(*IpAddress::parse(t));
-    return out;
-  };
-}
-
-// An HTTP server of the test's own on a loopback address and a free port.
-class LocalServer {
- public:
-  explicit LocalServer(const char* ip = "127.0.0.1") : ip_(ip) {
-    // One request per connection: a kept-alive connection would hold the
-    // server's worker, and so its shutdown, for seconds.
-    svr.set_keep_alive_max_count(1);
-    port_ = svr.bind_to_any_port(ip);
-    thread_ = std::thread([this] { svr.listen_after_bind(); });
-    while (!svr.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~LocalServer() {
-    svr.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path) const {
-    return "http://" + ip_ + ":" + std::to_string(port_) + path;
-  }
-  int port() const { return port_; }
-
-  httplib::Server svr;
-
- private:
-  std::string ip_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 // A bare TCP server that answers every request with fixed bytes, or, with no
 // answer given, accepts connections (through the kernel's backlog) and never
@@ -350,7 +299,7 @@ TEST(PageClientTest, BodyIsCutAtTheLimit) {
   server.svr.Get(R"(/size/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(std::string(std::stoul(req.matches[1]), 'a'), "text/html");
   });
-  for (size_t size : {size_t{3'000'000}, kMaxBodyBytes, kMaxBodyBytes + 1, size_t{1000}}) {
+  for (size_t size : {size_t{3'000'000}, kMaxPageBytes, kMaxPageBytes + 1, size_t{1000}}) {
     auto page =
         testClient().fetchPage(Context::background(), server.url("/size/" + std::to_string(size)));
     ASSERT_TRUE(page) << size << ": " << page.error().text();

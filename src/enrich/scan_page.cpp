@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/html_entities.h"
 #include "enrich/cf_email.h"
 #include "enrich/clean_email.h"
@@ -81,11 +82,6 @@ std::string_view trimSpace(std::string_view s) {
   return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
 }
 
-void lowerAscii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 class Scanner {
  public:
   Scanner(std::string_view body, const URL& page)
@@ -128,7 +124,7 @@ class Scanner {
     if (host != ownHost_) return;
 
     std::string description = replaceTags(innerHtml) + " " + path;
-    lowerAscii(description);
+    description = lowerAscii(description);
     std::string target = link->textWithoutFragment();
     if (target == self_) return;
     if (mentionsContact(description) && contactSeen_.insert(target).second)

@@ -22,6 +22,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "enrich/enrich_all.h"
 #include "jobs/job.h"
 #include "search/page.h"
 #include "store/records.h"
@@ -51,11 +52,10 @@ using GoogleSearchFn = std::function<Result<Page>(
     const Context&, std::string_view key, std::string_view query, std::string_view nextParams)>;
 // The OpenStreetMap source: context, search text.
 using OsmSearchFn = std::function<Result<Page>(const Context&, std::string_view query)>;
-// Enrichment progress: sites finished, sites being checked. Called from the
-// enrichment's own threads.
-using ProgressFn = std::function<void(int64_t done, int64_t total)>;
-// The enrichment step: visits the leads' web sites and stores what it finds.
-// Returns when it has finished with every lead, and soon after the context ends.
+// The enrichment step (EnrichAll in the program): visits the leads' web sites
+// and stores what it finds, reporting progress (ProgressFn) from its own
+// threads. Returns when it has finished with every lead, and soon after the
+// context ends.
 using EnrichFn = std::function<void(const Context&, Store&, const std::vector<Lead>& leads,
                                     const ProgressFn& progress)>;
 

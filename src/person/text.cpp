@@ -119,12 +119,6 @@ std::string collapseBlanks(std::string_view s) {
   return out;
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerByte(c);
-  return out;
-}
-
 std::string lowerText(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/white_space.h"
 
 namespace pemberlox {
@@ -19,7 +20,6 @@ std::vector<std::string_view> splitFields(std::string_view s);
 // `s` with every run of blanks (space, tab, no-break space) made one space.
 std::string collapseBlanks(std::string_view s);
 
-std::string lowerAscii(std::string_view s);
 // Lower case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters;
 // other characters (and invalid bytes) are copied unchanged.
 std::string lowerText(std::string_view s);

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/endpoints.h"
 #include "base/url.h"
+#include "base/white_space.h"
 #include "search/directory_client.h"
-#include "search/search_text.h"
 #include "search/serp_error.h"
 #include "search/serp_lead.h"
 #include "search/serp_response.h"
@@ -89,7 +90,7 @@ Result<Page> serpPageFromAnswer(int status, std::string_view body, const FormVal
                                 std::string_view query) {
   const serpResponse answer = decodeSerpResponse(body);
   if (!answer.error.empty()) {
-    if (asciiLower(answer.error).find(kNoResults) != std::string::npos) {
+    if (lowerAscii(answer.error).find(kNoResults) != std::string::npos) {
       return Page{{}, "", 1};  // SerpApi searched and found nothing: still one search
     }
     return fail(serpError(answer.error, status));

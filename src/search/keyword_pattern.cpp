@@ -4,7 +4,8 @@
 #include <array>
 #include <set>
 
-#include "search/search_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
@@ -45,7 +46,7 @@ std::string stem(std::string word) {
 std::vector<std::string> keywordPattern(std::string_view kind) {
   // Everything but a-z and 0-9 separates words; a letter outside ASCII is
   // never part of one, so working on bytes is enough.
-  std::string text = asciiLower(kind);
+  std::string text = lowerAscii(kind);
   for (char& c : text) {
     if (!wordByte(c)) c = ' ';
   }

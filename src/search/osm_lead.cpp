@@ -4,7 +4,8 @@
 
 #include <initializer_list>
 
-#include "search/search_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
@@ -80,7 +81,7 @@ bool osmLead(const OsmElement& e, std::string_view query, Lead& lead) {
   lead.phone = std::string(osmPhone(t));
   lead.website = std::string(osmWebsite(t));
   if (std::string_view email = firstOf({t.email, t.contactEmail}); !email.empty()) {
-    lead.emails.push_back(asciiLower(email));
+    lead.emails.push_back(lowerAscii(email));
   }
   if (std::string_view fb = firstOf({t.contactFacebook, t.facebook}); !fb.empty()) {
     lead.socials["facebook"] = std::string(fb);

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "search/search_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::string_view kBadKey =
 }  // namespace
 
 Error serpError(std::string_view message, int status) {
-  const std::string lower = asciiLower(message);
+  const std::string lower = lowerAscii(message);
   if (lower.find("run out of searches") != std::string::npos || status == kStatusTooManyRequests) {
     return Error::user(std::string(kUsedUp));
   }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "search/search_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 

@@ -2,8 +2,9 @@
 
 #include <re2/re2.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
-#include "search/search_text.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {

@@ -1,13 +1,11 @@
-#include "search/search_text.h"
-
-#include <cstddef>
+#include "base/ascii.h"
 
 namespace pemberlox {
-std::string asciiLower(std::string_view s) {
+
+std::string lowerAscii(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   return out;
 }
 
