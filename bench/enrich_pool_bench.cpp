@@ -32,6 +32,7 @@
 #include "enrich/enrich_all.h"
 #include "enrich/page_client.h"
 #include "enrich/safe_dial.h"
+#include "enrich/site_server_testing.h"
 #include "store/store.h"
 
 namespace pemberlox {
@@ -74,13 +75,6 @@ std::string siteHost(int i) {
 
 std::string siteEmail(int i) {
   return "office@" + siteHost(i);
-}
-
-// The benchmark's own server is on 127.0.0.1, which the program's guard
-// refuses; this policy lets exactly that address through.
-AddressPolicy allowOwnServer() {
-  return
-      [](const IpAddress& a) { return a == IpAddress::v4(127, 0, 0, 1) || !isRefusedAddress(a); };
 }
 
 // Every site name resolves to the local server; anything else is unknown.
