@@ -27,6 +27,7 @@
 
 #include "api/app.h"
 #include "api/server.h"
+#include "app/heap.h"
 #include "base/ids.h"
 #include "store/store.h"
 
@@ -229,6 +230,7 @@ int run(int leads, int runs) {
 }  // namespace pemberlox
 
 int main(int argc, char** argv) {
+  pemberlox::shareOneHeap();  // the heap the program runs with
   int leads = pemberlox::kDefaultLeads, runs = pemberlox::kDefaultRuns;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
