@@ -18,8 +18,7 @@ void handlePing(App&, const httplib::Request&, httplib::Response& res, const Pat
 void handleQuit(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
   writeJSON(res, [](JsonWriter& w) {
     w.beginObject();
-    w.key("ok");
-    w.boolean(true);
+    w.boolField("ok", true);
     w.endObject();
   });
   app.quit.raiseAfter(kQuitDelay);

@@ -32,8 +32,7 @@ void writeErr(httplib::Response& res, const Error* err, int status) {
   std::string out;
   JsonWriter w(out, /*indent=*/false);
   w.beginObject();
-  w.key("error");
-  w.string(msg);
+  w.stringField("error", msg);
   w.endObject();
   out.push_back('\n');
   res.status = status;

@@ -19,10 +19,8 @@ Status decodeJSON(const JsonValue& v, Probe& out) {
 
 void writeJSONValue(JsonWriter& w, const Probe& p) {
   w.beginObject();
-  w.key("name");
-  w.string(p.name);
-  w.key("count");
-  w.integer(p.count);
+  w.stringField("name", p.name);
+  w.intField("count", p.count);
   w.endObject();
 }
 

@@ -57,8 +57,7 @@ void handleDeleteLead(App& app, const httplib::Request&, httplib::Response& res,
   }
   writeJSON(res, [](JsonWriter& w) {
     w.beginObject();
-    w.key("ok");
-    w.boolean(true);
+    w.boolField("ok", true);
     w.endObject();
   });
 }

@@ -39,8 +39,7 @@ Status decodeJSON(const JsonValue& v, Probe& out) {
 
 void writeJSONValue(JsonWriter& w, const Probe& p) {
   w.beginObject();
-  w.key("name");
-  w.string(p.name);
+  w.stringField("name", p.name);
   w.endObject();
 }
 

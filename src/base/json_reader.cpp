@@ -290,67 +290,64 @@ Status JsonFields::status() const {
   return {};
 }
 
-JsonFields& JsonFields::str(const char* key, std::string& out) {
+namespace {
+
+std::optional<std::string> asString(const JsonValue& v) {
+  if (!v.IsString()) return std::nullopt;
+  return std::string(v.GetString(), v.GetStringLength());
+}
+
+template <typename Int>
+std::optional<Int> asInteger(const JsonValue& v) {
+  int64_t i;
+  if (!isIntegral(v, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), &i))
+    return std::nullopt;
+  return static_cast<Int>(i);
+}
+
+std::optional<double> asNumber(const JsonValue& v) {
+  if (!v.IsNumber()) return std::nullopt;
+  return v.GetDouble();
+}
+
+std::optional<bool> asBool(const JsonValue& v) {
+  if (!v.IsBool()) return std::nullopt;
+  return v.GetBool();
+}
+
+}  // namespace
+
+template <typename Out, typename Convert>
+JsonFields& JsonFields::scalar(const char* key, const char* want, Out& out, Convert convert) {
   if (error_) return *this;
   if (const JsonValue* v = find(key)) {
-    if (!v->IsString()) {
-      typeError(key, *v, "string");
+    if (auto got = convert(*v)) {
+      out = std::move(*got);
     } else {
-      out.assign(v->GetString(), v->GetStringLength());
+      typeError(key, *v, want);
     }
   }
   return *this;
+}
+
+JsonFields& JsonFields::str(const char* key, std::string& out) {
+  return scalar(key, "string", out, asString);
 }
 
 JsonFields& JsonFields::integer(const char* key, int64_t& out) {
-  if (error_) return *this;
-  if (const JsonValue* v = find(key)) {
-    int64_t i;
-    if (!isIntegral(*v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                    &i)) {
-      typeError(key, *v, "integer");
-    } else {
-      out = i;
-    }
-  }
-  return *this;
+  return scalar(key, "integer", out, asInteger<int64_t>);
 }
 
 JsonFields& JsonFields::integer(const char* key, int& out) {
-  if (error_) return *this;
-  if (const JsonValue* v = find(key)) {
-    int64_t i;
-    if (!isIntegral(*v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), &i)) {
-      typeError(key, *v, "integer");
-    } else {
-      out = static_cast<int>(i);
-    }
-  }
-  return *this;
+  return scalar(key, "integer", out, asInteger<int>);
 }
 
 JsonFields& JsonFields::number(const char* key, double& out) {
-  if (error_) return *this;
-  if (const JsonValue* v = find(key)) {
-    if (!v->IsNumber()) {
-      typeError(key, *v, "number");
-    } else {
-      out = v->GetDouble();
-    }
-  }
-  return *this;
+  return scalar(key, "number", out, asNumber);
 }
 
 JsonFields& JsonFields::boolean(const char* key, bool& out) {
-  if (error_) return *this;
-  if (const JsonValue* v = find(key)) {
-    if (!v->IsBool()) {
-      typeError(key, *v, "bool");
-    } else {
-      out = v->GetBool();
-    }
-  }
-  return *this;
+  return scalar(key, "bool", out, asBool);
 }
 
 JsonFields& JsonFields::time(const char* key, Timestamp& out) {
@@ -371,45 +368,23 @@ JsonFields& JsonFields::time(const char* key, Timestamp& out) {
   return *this;
 }
 
+// Present-or-absent fields: cleared first, so null and missing give nullopt.
 JsonFields& JsonFields::optStr(const char* key, std::optional<std::string>& out) {
   if (error_) return *this;
   out.reset();
-  if (const JsonValue* v = find(key)) {
-    if (!v->IsString()) {
-      typeError(key, *v, "string");
-    } else {
-      out.emplace(v->GetString(), v->GetStringLength());
-    }
-  }
-  return *this;
+  return scalar(key, "string", out, asString);
 }
 
 JsonFields& JsonFields::optInteger(const char* key, std::optional<int64_t>& out) {
   if (error_) return *this;
   out.reset();
-  if (const JsonValue* v = find(key)) {
-    int64_t i;
-    if (!isIntegral(*v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                    &i)) {
-      typeError(key, *v, "integer");
-    } else {
-      out = i;
-    }
-  }
-  return *this;
+  return scalar(key, "integer", out, asInteger<int64_t>);
 }
 
 JsonFields& JsonFields::optBoolean(const char* key, std::optional<bool>& out) {
   if (error_) return *this;
   out.reset();
-  if (const JsonValue* v = find(key)) {
-    if (!v->IsBool()) {
-      typeError(key, *v, "bool");
-    } else {
-      out = v->GetBool();
-    }
-  }
-  return *this;
+  return scalar(key, "bool", out, asBool);
 }
 
 // A JSON null clears the list or map (the key is there, its value is "none"),

@@ -111,6 +111,11 @@ class JsonFields {
   void typeError(const char* key, const JsonValue& got, const char* want);
 
  private:
+  // Reads `key` when present and not null: `convert` gives the value, or
+  // nullopt for a value of the wrong type, reported as type `want`.
+  template <typename Out, typename Convert>
+  JsonFields& scalar(const char* key, const char* want, Out& out, Convert convert);
+
   const JsonValue& v_;
   std::string record_;
   std::optional<Error> error_;

@@ -217,4 +217,24 @@ void JsonWriter::null() {
   out_.append("null", 4);
 }
 
+void JsonWriter::stringField(std::string_view k, std::string_view v) {
+  key(k);
+  string(v);
+}
+
+void JsonWriter::intField(std::string_view k, int64_t v) {
+  key(k);
+  integer(v);
+}
+
+void JsonWriter::numberField(std::string_view k, double v) {
+  key(k);
+  number(v);
+}
+
+void JsonWriter::boolField(std::string_view k, bool v) {
+  key(k);
+  boolean(v);
+}
+
 }  // namespace pemberlox

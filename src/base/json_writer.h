@@ -37,6 +37,12 @@ class JsonWriter {
   void boolean(bool v);
   void null();
 
+  // A key and its value in one call.
+  void stringField(std::string_view k, std::string_view v);
+  void intField(std::string_view k, int64_t v);
+  void numberField(std::string_view k, double v);
+  void boolField(std::string_view k, bool v);
+
   // The first encoding error, if any (the caller then must not use the output).
   const std::optional<Error>& error() const { return error_; }
 

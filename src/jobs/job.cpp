@@ -4,40 +4,24 @@ namespace pemberlox {
 
 void writeJSONValue(JsonWriter& w, const Job& job) {
   w.beginObject();
-  w.key("id");
-  w.string(job.id);
-  w.key("query");
-  w.string(job.query);
-  w.key("source");
-  w.string(job.source);
-  w.key("target");
-  w.integer(job.target);
-  w.key("state");
-  w.string(job.state);
-  w.key("step");
-  w.string(job.step);
-  w.key("message");
-  w.string(job.message);
+  w.stringField("id", job.id);
+  w.stringField("query", job.query);
+  w.stringField("source", job.source);
+  w.intField("target", job.target);
+  w.stringField("state", job.state);
+  w.stringField("step", job.step);
+  w.stringField("message", job.message);
   w.key("foundIds");
   w.beginArray();
   for (const std::string& id : job.foundIds) w.string(id);
   w.endArray();
-  w.key("skipped");
-  w.integer(job.skipped);
-  w.key("searchesUsed");
-  w.integer(job.searchesUsed);
-  w.key("checkDone");
-  w.integer(job.checkDone);
-  w.key("checkTotal");
-  w.integer(job.checkTotal);
-  w.key("moreAvailable");
-  w.boolean(job.moreAvailable);
-  if (!job.error.empty()) {
-    w.key("error");
-    w.string(job.error);
-  }
-  w.key("startedAt");
-  w.string(job.startedAt.format());
+  w.intField("skipped", job.skipped);
+  w.intField("searchesUsed", job.searchesUsed);
+  w.intField("checkDone", job.checkDone);
+  w.intField("checkTotal", job.checkTotal);
+  w.boolField("moreAvailable", job.moreAvailable);
+  if (!job.error.empty()) w.stringField("error", job.error);
+  w.stringField("startedAt", job.startedAt.format());
   w.endObject();
 }
 

@@ -6,35 +6,12 @@ namespace pemberlox {
 
 namespace {
 
-void field(JsonWriter& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-
 void fieldIfSet(JsonWriter& w, std::string_view key, std::string_view value) {
-  if (!value.empty()) field(w, key, value);
-}
-
-void intField(JsonWriter& w, std::string_view key, int64_t value) {
-  w.key(key);
-  w.integer(value);
-}
-
-void numberField(JsonWriter& w, std::string_view key, double value) {
-  w.key(key);
-  w.number(value);
-}
-
-void boolField(JsonWriter& w, std::string_view key, bool value) {
-  w.key(key);
-  w.boolean(value);
+  if (!value.empty()) w.stringField(key, value);
 }
 
 void timeField(JsonWriter& w, std::string_view key, const Timestamp& t) {
-  w.key(key);
-  // A time stamp is at most 35 characters and never needs escaping, but it
-  // goes through the writer so that both the indented and compact forms hold.
-  w.string(t.format());
+  w.stringField(key, t.format());
 }
 
 // Reads a JSON array whose elements are records of type T.
@@ -58,9 +35,9 @@ Status decodeArray(JsonFields& f, const char* key, const JsonValue& v, std::vect
 
 void writeSettings(JsonWriter& w, const Settings& s, std::string_view key) {
   w.beginObject();
-  field(w, "serpApiKey", key);
-  field(w, "defaultSource", s.defaultSource);
-  intField(w, "defaultCount", s.defaultCount);
+  w.stringField("serpApiKey", key);
+  w.stringField("defaultSource", s.defaultSource);
+  w.intField("defaultCount", s.defaultCount);
   fieldIfSet(w, "emailSubject", s.emailSubject);
   fieldIfSet(w, "emailBody", s.emailBody);
   if (!s.templates.empty()) {
@@ -199,35 +176,35 @@ Status decodeJSON(const JsonValue& v, DataFile& out) {
 
 void writeJSONValue(JsonWriter& w, const Lead& l) {
   w.beginObject();
-  field(w, "id", l.id);
-  field(w, "name", l.name);
-  field(w, "category", l.category);
-  field(w, "address", l.address);
-  field(w, "phone", l.phone);
-  field(w, "website", l.website);
+  w.stringField("id", l.id);
+  w.stringField("name", l.name);
+  w.stringField("category", l.category);
+  w.stringField("address", l.address);
+  w.stringField("phone", l.phone);
+  w.stringField("website", l.website);
   w.key("emails");
   w.beginArray();
   for (const std::string& e : l.emails) w.string(e);
   w.endArray();
   w.key("socials");
   w.beginObject();
-  for (const auto& [network, url] : l.socials) field(w, network, url);
+  for (const auto& [network, url] : l.socials) w.stringField(network, url);
   w.endObject();
-  numberField(w, "rating", l.rating);
-  intField(w, "reviews", l.reviews);
-  field(w, "mapsUrl", l.mapsUrl);
-  if (l.lat != 0) numberField(w, "lat", l.lat);
-  if (l.lng != 0) numberField(w, "lng", l.lng);
-  field(w, "source", l.source);
+  w.numberField("rating", l.rating);
+  w.intField("reviews", l.reviews);
+  w.stringField("mapsUrl", l.mapsUrl);
+  if (l.lat != 0) w.numberField("lat", l.lat);
+  if (l.lng != 0) w.numberField("lng", l.lng);
+  w.stringField("source", l.source);
   fieldIfSet(w, "placeId", l.placeId);
   fieldIfSet(w, "cid", l.cid);
   fieldIfSet(w, "osmId", l.osmId);
-  field(w, "query", l.query);
+  w.stringField("query", l.query);
   timeField(w, "foundAt", l.foundAt);
-  field(w, "status", l.status);
-  field(w, "notes", l.notes);
+  w.stringField("status", l.status);
+  w.stringField("notes", l.notes);
   timeField(w, "updatedAt", l.updatedAt);
-  boolField(w, "enriched", l.enriched);
+  w.boolField("enriched", l.enriched);
   fieldIfSet(w, "contactName", l.contactName);
   fieldIfSet(w, "contactTitle", l.contactTitle);
   fieldIfSet(w, "contactSource", l.contactSource);
@@ -237,21 +214,21 @@ void writeJSONValue(JsonWriter& w, const Lead& l) {
 
 void writeJSONValue(JsonWriter& w, const SearchRecord& r) {
   w.beginObject();
-  field(w, "query", r.query);
-  field(w, "key", r.key);
-  field(w, "source", r.source);
+  w.stringField("query", r.query);
+  w.stringField("key", r.key);
+  w.stringField("source", r.source);
   fieldIfSet(w, "nextParams", r.nextParams);
-  boolField(w, "exhausted", r.exhausted);
+  w.boolField("exhausted", r.exhausted);
   if (!r.pending.empty()) {
     w.key("pending");
     w.beginArray();
     for (const Lead& l : r.pending) writeJSONValue(w, l);
     w.endArray();
   }
-  intField(w, "runs", r.runs);
-  intField(w, "found", r.found);
-  intField(w, "skipped", r.skipped);
-  intField(w, "pagesUsed", r.pagesUsed);
+  w.intField("runs", r.runs);
+  w.intField("found", r.found);
+  w.intField("skipped", r.skipped);
+  w.intField("pagesUsed", r.pagesUsed);
   timeField(w, "firstRun", r.firstRun);
   timeField(w, "lastRun", r.lastRun);
   w.endObject();
@@ -259,10 +236,10 @@ void writeJSONValue(JsonWriter& w, const SearchRecord& r) {
 
 void writeJSONValue(JsonWriter& w, const EmailTemplate& t) {
   w.beginObject();
-  field(w, "id", t.id);
-  field(w, "name", t.name);
-  field(w, "subject", t.subject);
-  field(w, "body", t.body);
+  w.stringField("id", t.id);
+  w.stringField("name", t.name);
+  w.stringField("subject", t.subject);
+  w.stringField("body", t.body);
   w.endObject();
 }
 
@@ -272,7 +249,7 @@ void writeJSONValue(JsonWriter& w, const Settings& s) {
 
 void writeDataFile(JsonWriter& w, const DataFile& d, std::string_view storedKey) {
   w.beginObject();
-  intField(w, "version", d.version);
+  w.intField("version", d.version);
   w.key("leads");
   if (d.leads) {
     w.beginArray();
@@ -298,7 +275,7 @@ void writeDataFile(JsonWriter& w, const DataFile& d, std::string_view storedKey)
   w.endObject();
   w.key("settings");
   writeSettings(w, d.settings, storedKey);
-  if (d.seeded) boolField(w, "seeded", true);
+  if (d.seeded) w.boolField("seeded", true);
   w.endObject();
 }
 
