@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "fuzz_check.h"
 #include "person/find_person.h"
 #include "person/name_checks.h"
 #include "person/page_lines.h"
 #include "person/text.h"
 #include "person/titles.h"
 
-namespace {
-
 using namespace pemberlox;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);

@@ -14,14 +14,11 @@
 #include "enrich/clean_email.h"
 #include "enrich/link_rules.h"
 #include "enrich/scan_page.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace pemberlox;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 template <typename List>
 void checkUnique(const List& list) {

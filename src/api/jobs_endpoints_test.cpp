@@ -16,6 +16,7 @@
 #include "jobs/job_runner.h"
 #include "store/store.h"
 #include "store/temp_dir_testing.h"
+#include "store/test_store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -42,11 +43,8 @@ Lead biz(const std::string& pid) {
 class JobsEndpointsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StoreEnv env;
-    env.secretKeyPath = dir.path() + "/secret.key";
-    auto st = OpenStore(dir.path(), env);
-    ASSERT_TRUE(st) << st.error().text();
-    store = std::move(*st);
+    store = openTestStore(dir.path(), dir.path() + "/secret.key");
+    ASSERT_TRUE(store);
     auto google = [this](const Context& ctx, std::string_view, std::string_view,
                          std::string_view) -> Result<Page> {
       while (hold && !ctx.done()) std::this_thread::sleep_for(milliseconds(2));

@@ -13,6 +13,7 @@
 
 #include "enrich/site_server_testing.h"
 #include "store/temp_dir_testing.h"
+#include "store/test_store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -55,11 +56,8 @@ struct ProgressLog {
 class EnrichAllTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StoreEnv env;
-    env.secretKeyPath = tmp / "secret.key";
-    auto st = OpenStore(tmp.path(), env);
-    ASSERT_TRUE(st) << st.error().text();
-    store = std::move(*st);
+    store = openTestStore(tmp.path(), tmp / "secret.key");
+    ASSERT_TRUE(store);
   }
 
   // Stores a lead with this name and web site and saves; gives it as stored.

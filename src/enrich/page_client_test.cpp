@@ -26,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // A bare TCP server that answers every request with fixed bytes, or, with no
 // answer given, accepts connections (through the kernel's backlog) and never
 // answers at all.

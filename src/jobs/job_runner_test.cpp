@@ -17,6 +17,7 @@
 #include "store/dedupe.h"
 #include "store/store.h"
 #include "store/temp_dir_testing.h"
+#include "store/test_store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -156,11 +157,8 @@ class Fakes {
 class JobRunnerTest : public testing::Test {
  protected:
   void SetUp() override {
-    StoreEnv env;
-    env.secretKeyPath = tmp / "secret.key";
-    auto st = OpenStore(tmp.path(), env);
-    ASSERT_TRUE(st) << st.error().text();
-    store = std::move(*st);
+    store = openTestStore(tmp.path(), tmp / "secret.key");
+    ASSERT_TRUE(store);
     runner = makeRunner();
   }
 
@@ -391,11 +389,8 @@ TEST_F(JobRunnerTest, SurplusOfAPageIsFiledAsPendingInOrder) {
   // The search as saved: a reopened store has the same history.
   store.reset();
   runner.reset();
-  StoreEnv env;
-  env.secretKeyPath = tmp / "secret.key";
-  auto reopened = OpenStore(tmp.path(), env);
-  ASSERT_TRUE(reopened);
-  store = std::move(*reopened);
+  store = openTestStore(tmp.path(), tmp / "secret.key");
+  ASSERT_TRUE(store);
   runner = makeRunner();
   EXPECT_EQ(store->Leads().size(), 5u);
   EXPECT_EQ(record("google", "plumbers in Austin").pending.size(), 15u);

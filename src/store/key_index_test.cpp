@@ -10,6 +10,7 @@
 #include "store/records_json.h"
 #include "store/store.h"
 #include "store/temp_dir_testing.h"
+#include "store/test_store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -33,11 +34,7 @@ class KeyIndexTest : public testing::Test {
   TempDir tmp;
   std::string dataDir = tmp / "data";
 
-  std::unique_ptr<Store> open() {
-    auto st = OpenStore(dataDir, StoreEnv{&realFiles(), tmp / "secret.key"});
-    EXPECT_TRUE(st) << st.error().text();
-    return st ? std::move(*st) : nullptr;
-  }
+  std::unique_ptr<Store> open() { return openTestStore(dataDir, tmp / "secret.key"); }
   // Adds under the lock, as the search job and the import do.
   static bool add(Store& st, Lead l) {
     std::lock_guard lock(st.mu());
