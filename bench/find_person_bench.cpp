@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "page_text.h"
 #include "person/find_person.h"
 #include "person/page_lines.h"
 
@@ -31,22 +32,11 @@ const char* const kRoles[] = {"Lead Technician", "Office Manager",    "Plumber",
                               "Estimator",       "Customer Care Lead"};
 
 std::string sentence(std::mt19937& rng, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += kWords[rng() % std::size(kWords)];
-    s += i + 1 < n ? " " : ". ";
-  }
-  return s;
+  return randomSentence(rng, kWords, n);
 }
 
 std::string person(std::mt19937& rng) {
   return std::string(kFirst[rng() % std::size(kFirst)]) + " " + kLast[rng() % std::size(kLast)];
-}
-
-std::string hexId(std::mt19937& rng) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%06x", static_cast<unsigned>(rng() & 0xFFFFFF));
-  return buf;
 }
 
 // Head of a page-builder page: style rules and an inline JSON state blob,

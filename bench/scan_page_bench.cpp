@@ -10,6 +10,7 @@
 
 #include "base/url.h"
 #include "enrich/scan_page.h"
+#include "page_text.h"
 
 namespace pemberlox {
 namespace {
@@ -22,18 +23,7 @@ const char* const kWords[] = {"cleaning", "service",  "Honolulu", "quality", "te
                               "estimate", "reliable", "staff",    "with",    "care"};
 
 std::string sentence(std::mt19937& rng, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    s += kWords[rng() % std::size(kWords)];
-    s += i + 1 < n ? " " : ". ";
-  }
-  return s;
-}
-
-std::string hexId(std::mt19937& rng) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%06x", static_cast<unsigned>(rng() & 0xFFFFFF));
-  return buf;
+  return randomSentence(rng, kWords, n);
 }
 
 // A large business page as site builders write them: a head with style sheets
