@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/heap.h"
 #include "app/startup.h"
 
 namespace {
@@ -49,5 +50,6 @@ void restartWithHugePages(char** argv) {
 
 int main(int argc, char** argv) {
   restartWithHugePages(argv);
+  pemberlox::shareOneHeap();
   return pemberlox::runProgram(argc, argv);
 }

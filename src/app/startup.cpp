@@ -15,7 +15,6 @@
 #include "api/app.h"
 #include "api/server.h"
 #include "app/desktop.h"
-#include "app/heap.h"
 #include "app/log.h"
 #include "app/migrate.h"
 #include "app/options.h"
@@ -66,7 +65,6 @@ void watchSignals(App& app) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  shareOneHeap();
   sigset_t sigs = quitSignals();
   pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
   // A peer that hangs up mid-answer must not end the program.
