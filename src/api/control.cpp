@@ -1,6 +1,7 @@
 #include "api/control.h"
 
 #include "api/json_io.h"
+#include "base/http_status.h"
 
 namespace pemberlox {
 namespace {
@@ -11,7 +12,7 @@ constexpr const char* kPlainText = "text/plain; charset=utf-8";
 }  // namespace
 
 void handlePing(App&, const httplib::Request&, httplib::Response& res, const PathParams&) {
-  res.status = 200;
+  res.status = kStatusOK;
   res.set_content(kPingBody, kPlainText);
 }
 

@@ -1,5 +1,6 @@
 #include "api/guards.h"
 
+#include "base/http_status.h"
 #include "base/ids.h"
 
 namespace pemberlox {
@@ -8,7 +9,6 @@ namespace {
 constexpr std::string_view kLoopbackAddress = "127.0.0.1";
 constexpr std::string_view kLoopbackName = "localhost";
 constexpr const char* kTokenHeader = "X-Token";
-constexpr int kForbiddenStatus = 403;
 constexpr const char* kForbiddenBody = "forbidden\n";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 
@@ -54,7 +54,7 @@ void setGuardedHeaders(httplib::Response& res) {
 }
 
 void writeForbidden(httplib::Response& res) {
-  res.status = kForbiddenStatus;
+  res.status = kStatusForbidden;
   res.set_content(kForbiddenBody, kPlainText);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/json_io.h"
+#include "base/http_status.h"
 #include "jobs/job_runner.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -13,10 +14,6 @@
 namespace pemberlox {
 namespace {
 
-constexpr int kBadRequest = 400;
-constexpr int kNotFound = 404;
-constexpr int kConflict = 409;
-constexpr int kUnavailable = 503;
 constexpr const char* kIdParam = "id";
 
 // The body of POST /api/search.
@@ -40,16 +37,16 @@ void handleSearch(App& app, const httplib::Request& req, httplib::Response& res,
                   const PathParams&) {
   SearchRequest body;
   if (Status s = readJSON(req, body); !s) {
-    writeErr(res, &s.error(), kBadRequest);
+    writeErr(res, &s.error(), kStatusBadRequest);
     return;
   }
   if (app.jobs == nullptr) {
-    writeErr(res, nullptr, kUnavailable);
+    writeErr(res, nullptr, kStatusServiceUnavailable);
     return;
   }
   Result<Job> job = app.jobs->Start(body.query, body.source, body.count);
   if (!job) {
-    writeErr(res, &job.error(), kConflict);
+    writeErr(res, &job.error(), kStatusConflict);
     return;
   }
   writeJSON(res, *job);
@@ -61,7 +58,7 @@ void handleJob(App& app, const httplib::Request&, httplib::Response& res,
   if (app.jobs != nullptr) job = app.jobs->Get(params.at(kIdParam));
   if (!job) {
     const Error gone(std::string{kJobGoneMessage});
-    writeErr(res, &gone, kNotFound);
+    writeErr(res, &gone, kStatusNotFound);
     return;
   }
   std::vector<Lead> leads;

@@ -1,12 +1,13 @@
 #include "api/json_io.h"
 
+#include "base/http_status.h"
+
 #include <algorithm>
 
 namespace pemberlox {
 namespace {
 
 constexpr const char* kJSONType = "application/json";
-constexpr int kEncodingFailedStatus = 500;
 
 }  // namespace
 
@@ -18,7 +19,7 @@ Status readJSONDocument(const httplib::Request& req, JsonDocument& doc) {
 void writeEncoded(httplib::Response& res, int status, std::string json,
                   const std::optional<Error>& encodingError) {
   if (encodingError) {
-    writeErr(res, &*encodingError, kEncodingFailedStatus);
+    writeErr(res, &*encodingError, kStatusInternalServerError);
     return;
   }
   json.push_back('\n');

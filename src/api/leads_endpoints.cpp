@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/json_io.h"
+#include "base/http_status.h"
 #include "store/lead_patch.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -11,8 +12,6 @@
 namespace pemberlox {
 namespace {
 
-constexpr int kBadRequest = 400;
-constexpr int kNotFound = 404;
 constexpr const char* kIdParam = "id";
 
 template <typename T>
@@ -38,12 +37,12 @@ void handlePatchLead(App& app, const httplib::Request& req, httplib::Response& r
                      const PathParams& params) {
   LeadPatch patch;
   if (Status s = readJSON(req, patch); !s) {
-    writeErr(res, &s.error(), kBadRequest);
+    writeErr(res, &s.error(), kStatusBadRequest);
     return;
   }
   Result<Lead> lead = app.store.Update(params.at(kIdParam), patch);
   if (!lead) {
-    writeErr(res, &lead.error(), kBadRequest);
+    writeErr(res, &lead.error(), kStatusBadRequest);
     return;
   }
   writeJSON(res, *lead);
@@ -52,7 +51,7 @@ void handlePatchLead(App& app, const httplib::Request& req, httplib::Response& r
 void handleDeleteLead(App& app, const httplib::Request&, httplib::Response& res,
                       const PathParams& params) {
   if (Status s = app.store.Remove(params.at(kIdParam)); !s) {
-    writeErr(res, &s.error(), kNotFound);
+    writeErr(res, &s.error(), kStatusNotFound);
     return;
   }
   writeJSON(res, [](JsonWriter& w) {

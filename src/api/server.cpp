@@ -19,6 +19,7 @@
 
 #include "api/connection.h"
 #include "api/json_io.h"
+#include "base/http_status.h"
 
 namespace pemberlox {
 namespace {
@@ -28,7 +29,6 @@ constexpr int kMaxPort = 65535;
 // The time a client has to send each piece of a request's headers, and to
 // start its next request on a kept-alive connection.
 constexpr std::chrono::seconds kHeaderReadTimeout{10};
-constexpr int kBadRequest = 400;
 
 // Methods that httplib routes to handlers of ours; any other method it knows
 // is answered from the pre-routing hook, so every method reaches one dispatcher.
@@ -142,7 +142,7 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
       // The stream no longer lines up with request boundaries.
       closeConnectionAfterAnswer();
       res.set_header("Connection", "close");
-      if (res.status < kBadRequest) res.status = kBadRequest;
+      if (res.status < kStatusBadRequest) res.status = kStatusBadRequest;
       return;
     }
     httplib::Request full = req;

@@ -1,5 +1,7 @@
 #include "api/ui_files.h"
 
+#include "base/http_status.h"
+
 #include <array>
 #include <string>
 #include <utility>
@@ -10,8 +12,6 @@ namespace {
 constexpr std::string_view kIndexFile = "index.html";
 constexpr std::string_view kIndexPath = "/index.html";
 constexpr std::string_view kRootPath = "/";
-constexpr int kMovedPermanently = 301;
-constexpr int kNotFoundStatus = 404;
 constexpr const char* kNotFoundBody = "404 page not found\n";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr std::string_view kUnknownType = "application/octet-stream";
@@ -41,7 +41,7 @@ std::string_view uiContentType(std::string_view path) {
 }
 
 void writeNotFound(httplib::Response& res) {
-  res.status = kNotFoundStatus;
+  res.status = kStatusNotFound;
   res.set_content(kNotFoundBody, kPlainText);
 }
 
@@ -50,7 +50,8 @@ void serveUIFile(std::span<const EmbeddedFile> files, const httplib::Request& re
   const std::string_view path = req.path;
   if (path == kIndexPath) {
     // The query goes along so that an address carrying the token keeps it.
-    res.set_redirect(std::string(kRootPath) + std::string(querySuffix(req)), kMovedPermanently);
+    res.set_redirect(std::string(kRootPath) + std::string(querySuffix(req)),
+                     kStatusMovedPermanently);
     return;
   }
   std::string_view name = path == kRootPath ? kIndexFile : path;

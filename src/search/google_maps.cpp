@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/endpoints.h"
+#include "base/http_status.h"
 #include "base/url.h"
 #include "base/white_space.h"
 #include "search/directory_client.h"
@@ -19,7 +20,6 @@
 namespace pemberlox {
 namespace {
 
-constexpr int kStatusOK = 200;
 constexpr std::string_view kNoKey = "Add your free SerpApi key in Settings to search Google Maps.";
 constexpr std::string_view kUnreachable = "Couldn't reach SerpApi. Check your internet connection.";
 constexpr std::string_view kNoResults = "hasn't returned any results";

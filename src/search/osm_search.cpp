@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/endpoints.h"
+#include "base/http_status.h"
 #include "base/json_reader.h"
 #include "search/directory_client.h"
 #include "search/form_values.h"
@@ -18,9 +19,6 @@
 
 namespace pemberlox {
 namespace {
-
-constexpr int kStatusTooManyRequests = 429;
-constexpr int kStatusGatewayTimeout = 504;
 
 constexpr std::string_view kNoPlace =
     "Add a place to your search, like \"bakeries in Austin, TX\".";

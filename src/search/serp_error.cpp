@@ -5,13 +5,11 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/http_status.h"
 #include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
-
-constexpr int kStatusTooManyRequests = 429;
-constexpr int kStatusUnauthorized = 401;
 
 constexpr std::string_view kUsedUp =
     "Your SerpApi searches for this month are used up. They refill on your plan's renewal date, "

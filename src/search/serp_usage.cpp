@@ -1,6 +1,7 @@
 #include "search/serp_usage.h"
 
 #include "base/endpoints.h"
+#include "base/http_status.h"
 #include "base/json_reader.h"
 #include "base/timestamp.h"
 #include "search/directory_client.h"
@@ -10,7 +11,6 @@
 namespace pemberlox {
 namespace {
 
-constexpr int kStatusOK = 200;
 constexpr std::string_view kNoKey = "No SerpApi key saved yet.";
 constexpr std::string_view kUnreachable = "Couldn't reach SerpApi. Check your internet connection.";
 
