@@ -34,6 +34,7 @@
 #include "enrich/safe_dial.h"
 #include "enrich/site_server_testing.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -194,7 +195,7 @@ std::string makeStore(const SiteServer& server, BenchStore& out) {
     l.website = server.siteUrl(i);
     l.source = "google";
     l.query = "plumbers in Honolulu";
-    if (!out.store->addLocked(l)) return "lead " + std::to_string(i) + " taken as a duplicate";
+    if (!StoreTesting(*out.store).add(l)) return "lead " + std::to_string(i) + " taken as a duplicate";
     out.leads.push_back(l);
   }
   return {};

@@ -30,6 +30,7 @@
 #include "app/heap.h"
 #include "base/ids.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -133,10 +134,10 @@ std::unique_ptr<Store> openFilled(const std::string& dir, int leads) {
   auto st = OpenStore(dir, StoreEnv{&realFiles(), dir + "/secret.key"});
   check(bool(st), "open", st ? "" : st.error().text());
   LeadMaker maker(20260101);
-  std::lock_guard lock((*st)->mu());
+  StoreTesting t(**st);
   for (int i = 0; i < leads; ++i) {
     Lead l = maker.make(i);
-    check((*st)->addLocked(l), "add");
+    check(t.add(l), "add");
   }
   return std::move(*st);
 }
@@ -154,10 +155,10 @@ double dedupeMicros(int leads) {
     l.phone = "(907) 555-" + std::to_string(1000 + i);
     probes.push_back(std::move(l));
   }
-  std::lock_guard lock(st->mu());
+  StoreTesting t(*st);
   int known = 0;
   const auto t0 = Clock::now();
-  for (int i = 0; i < kDedupeProbes; ++i) known += st->isKnownLocked(probes[i % probes.size()]);
+  for (int i = 0; i < kDedupeProbes; ++i) known += t.isKnown(probes[i % probes.size()]);
   const double us = msSince(t0) * 1e3 / kDedupeProbes;
   check(known == 0, "dedupe probes");
   fs::remove_all(dir);
@@ -172,9 +173,9 @@ int run(int leads, int runs) {
   const double fileMB = fs::file_size(dir + "/leads.json") / 1e6;
   std::vector<std::string> ids;
   {
-    std::lock_guard lock(store->mu());
+    StoreTesting t(*store);
     for (size_t i = 0; i < 50; ++i)
-      ids.push_back(store->dataLocked().leads->at(i * (leads / 50)).id);
+      ids.push_back(t.data().leads->at(i * (leads / 50)).id);
   }
 
   App app(*store, kToken, dir);

@@ -29,6 +29,7 @@
 #include "base/json_writer.h"
 #include "store/records_json.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -359,12 +360,12 @@ int run(int leads, int runs, bool keep) {
   {
     auto st = OpenStore(dir, StoreEnv{&realFiles(), dir + "/secret.key"});
     check(st ? Status{} : fail(st.error()), "open empty");
-    std::lock_guard lock((*st)->mu());
-    DataFile& d = (*st)->dataLocked();
+    StoreTesting t(**st);
+    DataFile& d = t.data();
     Settings settings = d.settings;  // with the defaults a new file gets
     d = makeDocument(leads);
     d.settings = settings;
-    check((*st)->saveLocked(), "first save");
+    check(t.save(), "first save");
     bytes = realFiles().readFile(file).value_or("");
   }
   const double mb = bytes.size() / 1e6;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "api/json_io.h"
-#include "base/http_status.h"
 #include "jobs/job_runner.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -37,16 +36,16 @@ void handleSearch(App& app, const httplib::Request& req, httplib::Response& res,
                   const PathParams&) {
   SearchRequest body;
   if (Status s = readJSON(req, body); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   if (app.jobs == nullptr) {
-    writeErr(res, nullptr, kStatusServiceUnavailable);
+    writeErr(res, Error::user(std::string(kJobFailedMessage), Error::Kind::kOther));
     return;
   }
   Result<Job> job = app.jobs->Start(body.query, body.source, body.count);
   if (!job) {
-    writeErr(res, &job.error(), kStatusConflict);
+    writeErr(res, job.error());
     return;
   }
   writeJSON(res, *job);
@@ -57,15 +56,10 @@ void handleJob(App& app, const httplib::Request&, httplib::Response& res,
   std::optional<Job> job;
   if (app.jobs != nullptr) job = app.jobs->Get(params.at(kIdParam));
   if (!job) {
-    const Error gone(std::string{kJobGoneMessage});
-    writeErr(res, &gone, kStatusNotFound);
+    writeErr(res, Error::user(std::string(kJobGoneMessage), Error::Kind::kNotFound));
     return;
   }
-  std::vector<Lead> leads;
-  leads.reserve(job->foundIds.size());
-  for (const std::string& id : job->foundIds) {
-    if (std::optional<Lead> lead = app.store.GetLead(id)) leads.push_back(std::move(*lead));
-  }
+  const std::vector<Lead> leads = app.store.GetLeads(job->foundIds);
   writeJSON(res, [&](JsonWriter& w) {
     w.beginObject();
     w.key("job");

@@ -1,8 +1,9 @@
 #include "api/json_io.h"
 
-#include "base/http_status.h"
-
 #include <algorithm>
+
+#include "api/error_status.h"
+#include "base/http_status.h"
 
 namespace pemberlox {
 namespace {
@@ -19,7 +20,8 @@ Status readJSONDocument(const httplib::Request& req, JsonDocument& doc) {
 void writeEncoded(httplib::Response& res, int status, std::string json,
                   const std::optional<Error>& encodingError) {
   if (encodingError) {
-    writeErr(res, &*encodingError, kStatusInternalServerError);
+    // Whatever its kind, a value the program made that cannot be written is its own fault.
+    writeErr(res, Error(encodingError->text()));
     return;
   }
   json.push_back('\n');
@@ -27,16 +29,14 @@ void writeEncoded(httplib::Response& res, int status, std::string json,
   res.set_content(json, kJSONType);
 }
 
-void writeErr(httplib::Response& res, const Error* err, int status) {
-  std::string_view msg = kGenericErrorMessage;
-  if (err != nullptr) msg = err->userMsg() ? *err->userMsg() : err->text();
+void writeErr(httplib::Response& res, const Error& err) {
   std::string out;
   JsonWriter w(out, /*indent=*/false);
   w.beginObject();
-  w.stringField("error", msg);
+  w.stringField("error", err.shown());
   w.endObject();
   out.push_back('\n');
-  res.status = status;
+  res.status = statusOf(err);
   res.set_content(out, kJSONType);
 }
 

@@ -21,21 +21,20 @@ namespace pemberlox {
 // this either, so a larger body reaches the decoder cut off, as an incomplete value.
 inline constexpr size_t kMaxBodyBytes = 10 * 1024 * 1024;
 
-// The message of a failure with no error to show.
-inline constexpr std::string_view kGenericErrorMessage = "Something went wrong. Try again.";
-
 // Parses the first JSON value of the request body (at most kMaxBodyBytes of
 // it; anything after the value is ignored). The error text is the parser's own.
 Status readJSONDocument(const httplib::Request& req, JsonDocument& doc);
 
 // Decodes the body into `target` through `decodeJSON(const JsonValue&, T&)`:
-// unknown keys are ignored, and the decoder's error text comes back unchanged
-// so that the handler can answer 400 with it.
+// unknown keys are ignored, and the decoder's error text comes back unchanged,
+// of kind kInvalid, so that the handler answers 400 with it.
 template <typename T>
 Status readJSON(const httplib::Request& req, T& target) {
   JsonDocument doc;
-  if (Status s = readJSONDocument(req, doc); !s) return s;
-  return decodeJSON(static_cast<const JsonValue&>(doc), target);
+  Status s = readJSONDocument(req, doc);
+  if (s) s = decodeJSON(static_cast<const JsonValue&>(doc), target);
+  if (!s) return fail(Error(s.error().text(), Error::Kind::kInvalid));
+  return s;
 }
 
 // Writes `json` (one compact JSON value) as the answer, with one line break
@@ -58,9 +57,9 @@ void writeJSON(httplib::Response& res, const T& value) {
   writeEncoded(res, 200, std::move(out), w.error());
 }
 
-// An error answer {"error": message} under `status`. The message is the
-// user error's sentence when one is anywhere in the chain, else the error's
-// own text, else (no error at all) kGenericErrorMessage. Nothing is logged.
-void writeErr(httplib::Response& res, const Error* err, int status);
+// An error answer {"error": message} under the status of the error's kind
+// (statusOf). The message is the user error's sentence when one is anywhere
+// in the chain, else the error's own text. Nothing is logged.
+void writeErr(httplib::Response& res, const Error& err);
 
 }  // namespace pemberlox

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "api/json_io.h"
-#include "base/http_status.h"
 #include "store/lead_patch.h"
 #include "store/records_json.h"
 #include "store/store.h"
@@ -37,12 +36,12 @@ void handlePatchLead(App& app, const httplib::Request& req, httplib::Response& r
                      const PathParams& params) {
   LeadPatch patch;
   if (Status s = readJSON(req, patch); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   Result<Lead> lead = app.store.Update(params.at(kIdParam), patch);
   if (!lead) {
-    writeErr(res, &lead.error(), kStatusBadRequest);
+    writeErr(res, lead.error());
     return;
   }
   writeJSON(res, *lead);
@@ -51,7 +50,7 @@ void handlePatchLead(App& app, const httplib::Request& req, httplib::Response& r
 void handleDeleteLead(App& app, const httplib::Request&, httplib::Response& res,
                       const PathParams& params) {
   if (Status s = app.store.Remove(params.at(kIdParam)); !s) {
-    writeErr(res, &s.error(), kStatusNotFound);
+    writeErr(res, s.error());
     return;
   }
   writeJSON(res, [](JsonWriter& w) {

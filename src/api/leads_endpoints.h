@@ -19,13 +19,14 @@ void handleSearches(App& app, const httplib::Request& req, httplib::Response& re
                     const PathParams& params);
 
 // PATCH /api/leads/{id}: applies a LeadPatch and answers the changed lead;
-// 400 for a body that does not decode, an unknown status, an unknown lead or
-// a failed save.
+// 400 for a body that does not decode, an unknown status or an unknown lead,
+// 500 for a failed save (the change stays in memory for the next save).
 void handlePatchLead(App& app, const httplib::Request& req, httplib::Response& res,
                      const PathParams& params);
 
 // DELETE /api/leads/{id}: deletes the lead for good and answers {"ok":true};
-// 404 for an unknown lead or a failed save.
+// 404 for an unknown lead, 500 for a failed save (the deletion stands in
+// memory and is written by the next save).
 void handleDeleteLead(App& app, const httplib::Request& req, httplib::Response& res,
                       const PathParams& params);
 

@@ -13,6 +13,7 @@
 #include "base/files_testing.h"
 #include "base/json_reader.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 
 namespace pemberlox {
@@ -54,8 +55,8 @@ class LeadsEndpointsTest : public testing::Test {
     l.name = "Shop " + l.id;
     l.phone = std::move(phone);
     l.foundAt = *Timestamp::parse(foundAt);
-    std::lock_guard lock(store_->mu());
-    ASSERT_TRUE(store_->addLocked(l));
+    StoreTesting t(*store_);
+    ASSERT_TRUE(t.add(l));
   }
   httplib::Result patch(const std::string& id, const std::string& body) {
     return client().Patch("/api/leads/" + id, body, kJSON);
@@ -93,13 +94,13 @@ TEST_F(LeadsEndpointsTest, LeadsNewestFirstWithEmptyListsShown) {
 
 TEST_F(LeadsEndpointsTest, SearchesLeaveOutPendingLeads) {
   {
-    std::lock_guard lock(store_->mu());
+    StoreTesting t(*store_);
     SearchRecord rec;
     rec.query = "Plumbers in Austin";
     rec.key = "google:plumbers in austin";
     rec.source = "google";
     rec.pending.resize(2);
-    store_->dataLocked().searches[rec.key] = rec;
+    t.data().searches[rec.key] = rec;
   }
   auto r = client().Get("/api/searches");
   ASSERT_TRUE(r);

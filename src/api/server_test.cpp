@@ -47,7 +47,7 @@ void writeJSONValue(JsonWriter& w, const Probe& p) {
 void handleEcho(App&, const httplib::Request& req, httplib::Response& res, const PathParams&) {
   Probe p;
   if (Status s = readJSON(req, p); !s) {
-    writeErr(res, &s.error(), 400);
+    writeErr(res, s.error());
     return;
   }
   writeJSON(res, p);

@@ -15,12 +15,12 @@
 #include "api/app.h"
 #include "api/server.h"
 #include "app/desktop.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/migrate.h"
 #include "app/options.h"
 #include "app/platform_paths.h"
 #include "app/single_instance.h"
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 #include "base/files.h"
 #include "base/ids.h"
 #include "enrich/enrich_all.h"
@@ -152,9 +152,15 @@ int runProgram(int argc, char** argv) {
   }
   app.quit.wait();
 
-  // 14. Save, close, end.
-  (void)app.store.Save();
+  // 14. Save, close, end. A failed save loses what changed since the last
+  // one, so it is not a normal end: the store has logged the failure with its
+  // paths, and the status tells a caller.
+  const Status saved = app.store.Save();
   (*server)->close();
+  if (!saved) {
+    logLine("Pemberlox couldn't save your lead list on quitting: " + saved.error().text());
+    endProcess(1);
+  }
   endProcess(0);
 }
 

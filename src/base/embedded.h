@@ -1,5 +1,6 @@
-// Files built into the program: the interface folder and the person finder's
-// word lists. The tables are generated at build time and never change.
+// Files built into the program (the interface folder here; a folder that
+// embeds files of its own declares its table beside its use). The tables are
+// generated at build time and never change.
 #pragma once
 
 #include <span>
@@ -14,7 +15,5 @@ struct EmbeddedFile {
 
 // The interface files (src/ui), served at "/".
 std::span<const EmbeddedFile> uiFiles();
-// The word lists beside the person finder (src/person/*.txt).
-std::span<const EmbeddedFile> wordLists();
 
 }  // namespace pemberlox

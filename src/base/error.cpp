@@ -21,13 +21,13 @@ Error Error::fromErrno(const std::string& what, int err) {
   std::string reason = std::strerror(err);
   if (!reason.empty())
     reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  Error e(joined(what, reason));
+  Error e(joined(what, reason), Kind::kFile);
   e.code_ = std::error_code(err, std::generic_category());
   return e;
 }
 
-Error Error::user(std::string msg) {
-  Error e(msg);
+Error Error::user(std::string msg, Kind kind) {
+  Error e(msg, kind);
   e.userMsg_ = std::move(msg);
   return e;
 }

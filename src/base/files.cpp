@@ -99,6 +99,11 @@ Status Files::rename(const std::string& from, const std::string& to) {
   return {};
 }
 
+Status Files::removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(osError("remove", path, errno));
+  return {};
+}
+
 Status Files::syncDir(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(osError("open", dir, errno));

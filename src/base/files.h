@@ -27,6 +27,8 @@ class Files {
                            bool flush);
   // Renames `from` over `to`, replacing it.
   virtual Status rename(const std::string& from, const std::string& to);
+  // Removes the file; one that is not there counts as removed.
+  virtual Status removeFile(const std::string& path);
   // Makes a folder's entries (a rename into it) durable.
   virtual Status syncDir(const std::string& dir);
   // Creates `path` and the folders above it that are missing, like mkdir -p;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/log.h"
 #include "enrich/find_contacts.h"
 #include "store/hosts.h"
 
@@ -41,7 +42,8 @@ class Pool {
     slots_.acquire();
     try {
       workers_.emplace_back([this, &lead] { work(lead); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      logCaught("no thread for", lead.website, &e);
       work(lead);  // no thread to be had: visit the site on this one
     }
   }
@@ -66,13 +68,19 @@ class Pool {
     try {
       const SiteContacts found = visit(lead);
       store_.SetEnrichment(lead.id, found.emails, found.socials, found.person);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      logCaught("storing the visit of", lead.website, &e);
+    } catch (...) {
+      logCaught("storing the visit of", lead.website, nullptr);
     }
     try {
       std::lock_guard lock(progressMu_);
       ++done_;
       progress_(done_, total_);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      logCaught("progress report after", lead.website, &e);
+    } catch (...) {
+      logCaught("progress report after", lead.website, nullptr);
     }
   }
 
@@ -81,10 +89,25 @@ class Pool {
     SiteContacts found;
     try {
       found = FindContacts(site, lead.name, lead.website, client_);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      logCaught("visit of", lead.website, &e);
+    } catch (...) {
+      logCaught("visit of", lead.website, nullptr);
     }
     site.cancel();  // releases the budget's hold on the caller's context at once
     return found;
+  }
+
+  // A worker goes on after what it caught; the log keeps the trace of it.
+  // Logging itself may throw (out of memory), which must not end the worker.
+  // `e` is null for an exception of unknown type.
+  static void logCaught(const char* during, const std::string& site,
+                        const std::exception* e) noexcept {
+    try {
+      logLine(std::string("enrichment: ") + during + " " + site + ": " +
+              (e != nullptr ? e->what() : "an exception of unknown type"));
+    } catch (...) {
+    }
   }
 
   const Context& ctx_;

@@ -13,6 +13,7 @@
 
 #include "enrich/site_server_testing.h"
 #include "store/temp_dir_testing.h"
+#include "store/store_testing.h"
 #include "store/test_store_testing.h"
 
 namespace pemberlox {
@@ -65,9 +66,9 @@ class EnrichAllTest : public ::testing::Test {
     Lead l;
     l.name = name;
     l.website = website;
-    std::lock_guard lock(store->mu());
-    EXPECT_TRUE(store->addLocked(l));
-    EXPECT_TRUE(store->saveLocked());
+    StoreTesting t(*store);
+    EXPECT_TRUE(t.add(l));
+    EXPECT_TRUE(t.save());
     return l;
   }
 

@@ -1,45 +1,23 @@
 #include "jobs/job_runner.h"
 
-#include <unordered_set>
+#include <system_error>
 #include <utility>
 
 #include "base/ids.h"
+#include "base/log.h"
 #include "base/white_space.h"
 #include "store/dedupe.h"
+#include "store/search_run.h"
 #include "store/store.h"
 
 namespace pemberlox {
 namespace {
-
-// The search's record, made on its first use.
-// Requires: store lock held.
-SearchRecord& recordLocked(Store& store, const std::string& key, const Job& job) {
-  auto& searches = store.dataLocked().searches;
-  auto it = searches.find(key);
-  if (it == searches.end()) {
-    SearchRecord rec;
-    rec.query = job.query;
-    rec.key = key;
-    rec.source = job.source;
-    rec.firstRun = Timestamp::now();
-    it = searches.emplace(key, std::move(rec)).first;
-  }
-  return it->second;
-}
 
 std::vector<std::string> idsOf(const std::vector<Lead>& leads) {
   std::vector<std::string> ids;
   ids.reserve(leads.size());
   for (const Lead& l : leads) ids.push_back(l.id);
   return ids;
-}
-
-// Whether any of the lead's keys belongs to a lead already filed as pending.
-bool sharesPendingKey(const Lead& lead, const std::unordered_set<std::string>& pendingKeys) {
-  for (const std::string& k : DedupeKeys(lead)) {
-    if (pendingKeys.contains(k)) return true;
-  }
-  return false;
 }
 
 // A site visit cannot add to a lead that already has both.
@@ -62,13 +40,28 @@ class ContextRelease {
 
 }  // namespace
 
+std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+struct JobRunner::Run {
+  const Job& job;
+  const Context& ctx;
+  const SearchRef search;
+  const size_t target;
+  std::vector<Lead> found;  // what this run took into the store, in order
+  int64_t skipped = 0;      // this run's page results dropped as duplicates
+  std::string nextParams;   // where the source continues
+  bool exhausted = false;
+  std::string serpApiKey;
+};
+
 JobRunner::JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmSearch,
-                     EnrichFn enrich, Context::Clock::duration timeLimit)
+                     EnrichFn enrich, Context::Clock::duration timeLimit, StartThreadFn start)
     : googleSearch(std::move(googleSearch)),
       osmSearch(std::move(osmSearch)),
       enrich(std::move(enrich)),
       store_(store),
-      timeLimit_(timeLimit) {}
+      timeLimit_(timeLimit),
+      startThread_(std::move(start)) {}
 
 JobRunner::~JobRunner() {
   std::thread last;
@@ -81,18 +74,17 @@ JobRunner::~JobRunner() {
 
 Result<Job> JobRunner::Start(std::string_view query, std::string_view source, int64_t count) {
   const std::string_view text = trimSpace(query);
-  if (text.empty()) return std::unexpected(Error::user(std::string(kEmptyQueryMessage)));
+  if (text.empty()) return std::unexpected(Error::user(std::string(kEmptyQueryMessage), Error::Kind::kConflict));
   const std::string_view src = source == kSourceOsm ? kSourceOsm : kSourceGoogle;
   const int64_t target = count >= kMinTarget && count <= kMaxTarget ? count : kDefaultTarget;
 
-  Job copy;
+  Job job;
   std::thread previous;
   {
     std::lock_guard lock(mu_);
     if (auto it = jobs_.find(active_); it != jobs_.end() && it->second.state == kStateRunning) {
-      return std::unexpected(Error::user(std::string(kBusyMessage)));
+      return std::unexpected(Error::user(std::string(kBusyMessage), Error::Kind::kConflict));
     }
-    Job job;
     job.id = newID();
     job.query = std::string(text);
     job.source = std::string(src);
@@ -101,15 +93,25 @@ Result<Job> JobRunner::Start(std::string_view query, std::string_view source, in
     job.step = kStepSearching;
     job.message = kMessageSearching;
     job.startedAt = Timestamp::now();
+    std::thread started;
+    try {
+      started = startThread_([this, job] { run(job); });
+    } catch (const std::system_error& e) {
+      // Nothing ran: the job is not recorded, and the previous run's thread
+      // stays where it was, to be joined as before.
+      logLine(std::string("search: no thread for the run: ") + e.what());
+      return std::unexpected(Error::user(std::string(kJobFailedMessage), Error::Kind::kOther));
+    }
+    // The run reads the job through `update`, which waits for this lock, so
+    // it finds the job recorded.
     jobs_[job.id] = job;
     active_ = job.id;
-    copy = job;
     // The previous run has reported its end; its thread is done or about to be.
     previous = std::move(thread_);
-    thread_ = std::thread(&JobRunner::run, this, std::move(job));
+    thread_ = std::move(started);
   }
   if (previous.joinable()) previous.join();
-  return copy;
+  return job;
 }
 
 std::optional<Job> JobRunner::Get(std::string_view id) {
@@ -137,133 +139,84 @@ void JobRunner::fail(const std::string& id, const Error& err) {
 void JobRunner::run(const Job job) {
   const Context ctx = Context::background().withTimeout(timeLimit_);
   const ContextRelease release(ctx);
-  const std::string key = QueryKey(job.source, job.query);
-  const bool osm = job.source == kSourceOsm;
-  const size_t target = static_cast<size_t>(job.target);
+  Run r{.job = job,
+        .ctx = ctx,
+        .search = {QueryKey(job.source, job.query), job.query, job.source},
+        .target = static_cast<size_t>(job.target)};
+  takeLeftovers(r);
+  if (!fetchPages(r)) return;
+  enrichFound(r);
+}
 
-  // What this run found, in order, as the store keeps each lead.
-  std::vector<Lead> found;
-  // Every duplicate key of the leads still pending: a page result holding one
-  // of them is the same business as a lead already set aside.
-  std::unordered_set<std::string> pendingKeys;
-  std::string nextParams;
-  bool exhausted = false;
-  std::string serpKey;
+void JobRunner::takeLeftovers(Run& r) {
+  RunStart start = store_.TakePending(r.search, r.target);
+  r.found = std::move(start.taken);
+  r.nextParams = std::move(start.nextParams);
+  r.exhausted = start.exhausted;
+  r.serpApiKey = std::move(start.serpApiKey);
+  if (!r.found.empty()) update(r.job.id, [ids = idsOf(r.found)](Job& j) { j.foundIds = ids; });
+}
 
-  {
-    std::lock_guard lock(store_.mu());
-    SearchRecord& rec = recordLocked(store_, key, job);
-    // Pending leads first, in the order they were found. Those known or
-    // deleted since are dropped; they were never this run's results, so they
-    // do not count as skipped.
-    std::vector<Lead> remaining;
-    for (Lead& lead : rec.pending) {
-      if (store_.isKnownLocked(lead)) continue;
-      if (found.size() < target) {
-        lead.query = job.query;
-        lead.foundAt = Timestamp::now();
-        if (store_.addLocked(lead)) found.push_back(lead);
-        continue;
-      }
-      remaining.push_back(std::move(lead));
-    }
-    rec.pending = std::move(remaining);
-    for (const Lead& lead : rec.pending) {
-      for (std::string& k : DedupeKeys(lead)) pendingKeys.insert(std::move(k));
-    }
-    nextParams = rec.nextParams;
-    exhausted = rec.exhausted;
-    serpKey = store_.dataLocked().settings.serpApiKey;
-  }
-  if (!found.empty()) update(job.id, [ids = idsOf(found)](Job& j) { j.foundIds = ids; });
-
-  int64_t skipped = 0;
-  for (int pages = 0; found.size() < target && !exhausted && pages < kMaxPagesPerRun; ++pages) {
-    Result<Page> page =
-        osm ? osmSearch(ctx, job.query) : googleSearch(ctx, serpKey, job.query, nextParams);
+bool JobRunner::fetchPages(Run& r) {
+  const bool osm = r.job.source == kSourceOsm;
+  for (int pages = 0; r.found.size() < r.target && !r.exhausted && pages < kMaxPagesPerRun;
+       ++pages) {
+    Result<Page> page = osm ? osmSearch(r.ctx, r.job.query)
+                            : googleSearch(r.ctx, r.serpApiKey, r.job.query, r.nextParams);
     if (!page) {
-      {
-        std::lock_guard lock(store_.mu());
-        recordLocked(store_, key, job).lastRun = Timestamp::now();
-        (void)store_.saveLocked();  // a failed save is retried by the next one
-      }
-      if (found.empty()) {
-        fail(job.id, page.error());
-        return;
+      // A failed save is not this run's to report: the store logged it, and
+      // the next save writes what it missed.
+      (void)store_.NoteSourceFailure(r.search);
+      if (r.found.empty()) {
+        fail(r.job.id, page.error());
+        return false;
       }
       // The leads already found stay and are still checked; the failure
       // shows in place of the progress line.
-      const Error& err = page.error();
-      const std::string text = err.userMsg() ? *err.userMsg() : err.text();
-      update(job.id, [&](Job& j) { j.message = text; });
+      update(r.job.id, [text = page.error().shown()](Job& j) { j.message = text; });
       break;
     }
-
-    {
-      std::lock_guard lock(store_.mu());
-      SearchRecord& rec = recordLocked(store_, key, job);
-      // Two results of one page that share a key are caught here too: the
-      // first is stored or made pending, so the second is a duplicate.
-      for (Lead& lead : page->leads) {
-        if (store_.isKnownLocked(lead) || sharesPendingKey(lead, pendingKeys)) {
-          ++skipped;
-        } else if (found.size() < target) {
-          if (store_.addLocked(lead)) found.push_back(lead);
-        } else {
-          for (std::string& k : DedupeKeys(lead)) pendingKeys.insert(std::move(k));
-          rec.pending.push_back(std::move(lead));
-        }
-      }
-      rec.pagesUsed += page->cost;
-      if (osm) {
-        // OpenStreetMap gives everything it has in one answer.
-        rec.nextParams.clear();
-        rec.exhausted = true;
-      } else {
-        rec.nextParams = page->nextParams;
-        rec.exhausted = rec.nextParams.empty();
-      }
-      nextParams = rec.nextParams;
-      exhausted = rec.exhausted;
-      (void)store_.saveLocked();
-    }
-    update(job.id, [&, ids = idsOf(found)](Job& j) {
-      j.searchesUsed += page->cost;
-      j.skipped = skipped;
+    const int64_t cost = page->cost;
+    // OpenStreetMap gives everything it has in one answer.
+    PageResults results{std::move(page->leads), osm ? std::string() : std::move(page->nextParams),
+                        cost};
+    FiledPage filed = store_.FilePage(r.search, std::move(results), r.target - r.found.size());
+    (void)filed.saved;  // as above
+    for (Lead& lead : filed.added) r.found.push_back(std::move(lead));
+    r.skipped += filed.skipped;
+    r.nextParams = std::move(filed.nextParams);
+    r.exhausted = filed.exhausted;
+    update(r.job.id, [&, ids = idsOf(r.found)](Job& j) {
+      j.searchesUsed += cost;
+      j.skipped = r.skipped;
       j.foundIds = ids;
     });
   }
 
-  bool more = false;
-  {
-    std::lock_guard lock(store_.mu());
-    SearchRecord& rec = recordLocked(store_, key, job);
-    rec.runs += 1;
-    rec.found += static_cast<int64_t>(found.size());
-    rec.skipped += skipped;
-    rec.lastRun = Timestamp::now();
-    more = !rec.exhausted || !rec.pending.empty();
-    (void)store_.saveLocked();
-  }
-  update(job.id, [&](Job& j) {
+  RunEnd end = store_.FinishRun(r.search, static_cast<int64_t>(r.found.size()), r.skipped);
+  (void)end.saved;  // as above
+  update(r.job.id, [more = end.moreAvailable](Job& j) {
     j.moreAvailable = more;
     j.step = kStepChecking;
     if (j.message == kMessageSearching) j.message = kMessageChecking;
   });
+  return true;
+}
 
+void JobRunner::enrichFound(Run& r) {
   std::vector<Lead> toCheck;
-  for (const Lead& lead : found) {
+  for (const Lead& lead : r.found) {
     if (needsEnrichment(lead)) toCheck.push_back(lead);
   }
-  const std::string id = job.id;
-  enrich(ctx, store_, toCheck, [this, id](int64_t done, int64_t total) {
+  const std::string id = r.job.id;
+  enrich(r.ctx, store_, toCheck, [this, id](int64_t done, int64_t total) {
     update(id, [&](Job& j) {
       j.checkDone = done;
       j.checkTotal = total;
     });
   });
 
-  update(job.id, [](Job& j) {
+  update(id, [](Job& j) {
     j.state = kStateDone;
     j.step = kStepDone;
     if (j.message == kMessageChecking) j.message.clear();

@@ -58,12 +58,20 @@ using OsmSearchFn = std::function<Result<Page>(const Context&, std::string_view 
 // context ends.
 using EnrichFn = std::function<void(const Context&, Store&, const std::vector<Lead>& leads,
                                     const ProgressFn& progress)>;
+// Starts a run's thread; may throw std::system_error as std::thread does when
+// the system has no thread to give.
+using StartThreadFn = std::function<std::thread(std::function<void()> body)>;
+
+// The program's way of starting a run: a std::thread of its own.
+std::thread startThread(std::function<void()> body);
 
 class JobRunner {
  public:
-  // `timeLimit` bounds each run; only tests pass another than kJobTimeLimit.
+  // `timeLimit` bounds each run and `start` starts its thread; only tests
+  // pass others than these defaults.
   JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmSearch, EnrichFn enrich,
-            Context::Clock::duration timeLimit = kJobTimeLimit);
+            Context::Clock::duration timeLimit = kJobTimeLimit,
+            StartThreadFn start = startThread);
   // Waits for the running job, if any, to end.
   ~JobRunner();
   JobRunner(const JobRunner&) = delete;
@@ -71,8 +79,9 @@ class JobRunner {
 
   // Starts a job for `query` on `source` ("osm", anything else is Google Maps)
   // wanting `count` new leads (1 to 60, anything else is 20) and gives a copy
-  // of it. Refuses with a user error when the query is blank or a job is
-  // still running.
+  // of it. Refuses with a user error of kind kConflict when the query is
+  // blank or a job is still running; when no thread can be started, the job
+  // is forgotten and the error is the generic sentence (kind kOther).
   Result<Job> Start(std::string_view query, std::string_view source, int64_t count);
   // A copy of the job, or nullopt for an ID never started.
   std::optional<Job> Get(std::string_view id);
@@ -90,12 +99,24 @@ class JobRunner {
   // Ends the job in "error" with the error's sentence for the user, or the
   // generic one.
   void fail(const std::string& id, const Error& err);
+  // What one run carries from phase to phase.
+  struct Run;
+
   // The whole of one job, on its own thread. `job` is the copy made at Start;
   // its query, source and target never change.
   void run(const Job job);
+  // The run's phases, in order. Leftovers: the search's pending leads.
+  void takeLeftovers(Run& run);
+  // Pages: asks the source until the target is met, the search is exhausted
+  // or the page limit is reached, then closes the search's run. False when
+  // the run ended in "error" here (a failure before any lead was found).
+  bool fetchPages(Run& run);
+  // Enrichment of the leads found, then the job's end.
+  void enrichFound(Run& run);
 
   Store& store_;
   const Context::Clock::duration timeLimit_;
+  const StartThreadFn startThread_;
 
   std::mutex mu_;
   std::map<std::string, Job, std::less<>> jobs_;  // guarded by mu_; never shrinks

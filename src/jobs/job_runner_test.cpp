@@ -16,6 +16,7 @@
 #include "search/google_maps.h"
 #include "store/dedupe.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
 
@@ -193,8 +194,8 @@ class JobRunnerTest : public testing::Test {
   }
 
   SearchRecord record(std::string_view source, std::string_view query) {
-    std::lock_guard lock(store->mu());
-    auto& searches = store->dataLocked().searches;
+    StoreTesting t(*store);
+    auto& searches = t.data().searches;
     auto it = searches.find(QueryKey(source, query));
     if (it == searches.end()) {
       ADD_FAILURE() << "no record for " << query;
@@ -205,7 +206,7 @@ class JobRunnerTest : public testing::Test {
 
   void seedRecord(std::string_view source, std::string_view query, std::vector<Lead> pending,
                   bool exhausted, std::string next = "") {
-    std::lock_guard lock(store->mu());
+    StoreTesting t(*store);
     SearchRecord rec;
     rec.query = std::string(query);
     rec.key = QueryKey(source, query);
@@ -214,18 +215,18 @@ class JobRunnerTest : public testing::Test {
     rec.exhausted = exhausted;
     rec.nextParams = std::move(next);
     rec.firstRun = Timestamp::now();
-    store->dataLocked().searches[rec.key] = std::move(rec);
+    t.data().searches[rec.key] = std::move(rec);
   }
 
   void setSerpKey(const std::string& key) {
-    std::lock_guard lock(store->mu());
-    store->dataLocked().settings.serpApiKey = key;
+    StoreTesting t(*store);
+    t.data().settings.serpApiKey = key;
   }
 
   // Stores the lead as if found earlier; gives its id.
   std::string addStored(Lead l) {
-    std::lock_guard lock(store->mu());
-    EXPECT_TRUE(store->addLocked(l));
+    StoreTesting t(*store);
+    EXPECT_TRUE(t.add(l));
     return l.id;
   }
 
@@ -252,8 +253,8 @@ TEST_F(JobRunnerTest, StartRefusesABlankSearch) {
               "Type what you're looking for, like \"cleaning companies in Honolulu\".");
   }
   EXPECT_THAT(fakes.calls(), IsEmpty());
-  std::lock_guard lock(store->mu());
-  EXPECT_THAT(store->dataLocked().searches, IsEmpty());
+  StoreTesting t(*store);
+  EXPECT_THAT(t.data().searches, IsEmpty());
 }
 
 TEST_F(JobRunnerTest, StartSetsSourceTargetAndTheNewJob) {

@@ -5,6 +5,9 @@
 
 namespace pemberlox {
 
+// The word lists beside this file (person/*.txt), generated at build time.
+std::span<const EmbeddedFile> wordLists();
+
 namespace {
 
 std::string_view listData(std::string_view file) {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 
 namespace pemberlox::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/url.h"
 #include "base/white_space.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/json_reader.h"
 #include "search/directory_client.h"

@@ -1,6 +1,6 @@
 #include "search/serp_usage.h"
 
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/json_reader.h"
 #include "base/timestamp.h"

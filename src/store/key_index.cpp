@@ -1,6 +1,6 @@
-// The store's duplicate index: which stored lead holds each duplicate key, and
-// which keys deleted leads left blocked. Kept in step with the document by
-// reindexLocked at open, addLocked and Remove.
+// The store's indexes: which stored lead holds each duplicate key, which keys
+// deleted leads left blocked, and where each lead id stands in the list. Kept
+// in step with the document by reindexLocked at open, addLocked and Remove.
 #include <utility>
 
 #include "base/ids.h"
@@ -12,19 +12,24 @@
 namespace pemberlox {
 
 void Store::reindexLocked() {
-  keys.clear();
-  blocked.clear();
-  if (data_.blocked) blocked.insert(data_.blocked->begin(), data_.blocked->end());
+  keys_.clear();
+  blocked_.clear();
+  positions_.clear();
+  if (data_.blocked) blocked_.insert(data_.blocked->begin(), data_.blocked->end());
   if (!data_.leads) return;
-  keys.reserve(data_.leads->size() * 4);
-  for (const Lead& l : *data_.leads) {
-    for (std::string& k : DedupeKeys(l)) keys.insert_or_assign(std::move(k), l.id);
+  const std::vector<Lead>& leads = *data_.leads;
+  keys_.reserve(leads.size() * 4);
+  positions_.reserve(leads.size());
+  for (size_t i = 0; i < leads.size(); ++i) {
+    const Lead& l = leads[i];
+    for (std::string& k : DedupeKeys(l)) keys_.insert_or_assign(std::move(k), l.id);
+    positions_.try_emplace(l.id, i);  // an id met twice names its first lead
   }
 }
 
 bool Store::isKnownLocked(const Lead& lead) const {
   for (const std::string& k : DedupeKeys(lead)) {
-    if (keys.contains(k) || blocked.contains(k)) return true;
+    if (keys_.contains(k) || blocked_.contains(k)) return true;
   }
   return false;
 }
@@ -32,7 +37,7 @@ bool Store::isKnownLocked(const Lead& lead) const {
 bool Store::addLocked(Lead& lead) {
   std::vector<std::string> leadKeys = DedupeKeys(lead);
   for (const std::string& k : leadKeys) {
-    if (keys.contains(k) || blocked.contains(k)) return false;
+    if (keys_.contains(k) || blocked_.contains(k)) return false;
   }
   if (lead.id.empty()) lead.id = newID();
   if (lead.status.empty()) lead.status = kStatusNew;
@@ -44,8 +49,15 @@ bool Store::addLocked(Lead& lead) {
   lead.contactConfidence = normConfidence(lead);
   if (!data_.leads) data_.leads.emplace();
   data_.leads->push_back(lead);
-  for (std::string& k : leadKeys) keys.insert_or_assign(std::move(k), lead.id);
+  positions_.try_emplace(lead.id, data_.leads->size() - 1);
+  for (std::string& k : leadKeys) keys_.insert_or_assign(std::move(k), lead.id);
   return true;
+}
+
+Lead* Store::findLocked(std::string_view id) {
+  if (!data_.leads) return nullptr;
+  auto it = positions_.find(id);
+  return it == positions_.end() ? nullptr : &(*data_.leads)[it->second];
 }
 
 }  // namespace pemberlox

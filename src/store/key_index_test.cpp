@@ -9,6 +9,7 @@
 #include "store/dedupe.h"
 #include "store/records_json.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
 
@@ -37,12 +38,12 @@ class KeyIndexTest : public testing::Test {
   std::unique_ptr<Store> open() { return openTestStore(dataDir, tmp / "secret.key"); }
   // Adds under the lock, as the search job and the import do.
   static bool add(Store& st, Lead l) {
-    std::lock_guard lock(st.mu());
-    return st.addLocked(l);
+    StoreTesting t(st);
+    return t.add(l);
   }
   static bool known(Store& st, const Lead& l) {
-    std::lock_guard lock(st.mu());
-    return st.isKnownLocked(l);
+    StoreTesting t(st);
+    return t.isKnown(l);
   }
 };
 
@@ -52,8 +53,8 @@ TEST_F(KeyIndexTest, AddingCompletesTheLeadAndIndexesEveryKey) {
   l.contactName = "Joe Smith";  // no confidence given: normalised on the way in
   l.contactTitle = "Owner";
   {
-    std::lock_guard lock(st->mu());
-    ASSERT_TRUE(st->addLocked(l));
+    StoreTesting t(*st);
+    ASSERT_TRUE(t.add(l));
   }
   EXPECT_THAT(l.id, testing::MatchesRegex("[0-9a-f]{16}"));
   EXPECT_EQ(l.status, "New");
@@ -61,14 +62,14 @@ TEST_F(KeyIndexTest, AddingCompletesTheLeadAndIndexesEveryKey) {
   EXPECT_EQ(l.updatedAt, l.foundAt);
   EXPECT_EQ(l.contactConfidence, "high");
 
-  std::lock_guard lock(st->mu());
-  const auto& stored = *st->dataLocked().leads;
+  StoreTesting t(*st);
+  const auto& stored = *t.data().leads;
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].id, l.id);
   EXPECT_EQ(stored[0].contactConfidence, "high");
   const std::vector<std::string> keys = DedupeKeys(l);
   ASSERT_EQ(keys.size(), 5u);  // pid, tel, web, na, nc
-  for (const std::string& k : keys) EXPECT_EQ(st->keys.at(k), l.id) << k;
+  for (const std::string& k : keys) EXPECT_EQ(t.keys().at(k), l.id) << k;
 }
 
 TEST_F(KeyIndexTest, AddingKeepsWhatTheCallerGave) {
@@ -78,8 +79,8 @@ TEST_F(KeyIndexTest, AddingKeepsWhatTheCallerGave) {
   l.status = "Customer";
   l.foundAt = *Timestamp::parse("2024-05-01T10:00:00Z");
   ASSERT_TRUE(add(*st, l));
-  std::lock_guard lock(st->mu());
-  const Lead& stored = st->dataLocked().leads->at(0);
+  StoreTesting t(*st);
+  const Lead& stored = t.data().leads->at(0);
   EXPECT_EQ(stored.id, "00000000000000ab");
   EXPECT_EQ(stored.status, "Customer");
   EXPECT_EQ(stored.foundAt.format(), "2024-05-01T10:00:00Z");
@@ -113,8 +114,8 @@ TEST_F(KeyIndexTest, OneSharedKeyMakesAResultKnown) {
   EXPECT_FALSE(known(*st, other));
   EXPECT_TRUE(add(*st, other));
   EXPECT_FALSE(add(*st, other));  // the same lead again
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->dataLocked().leads->size(), 2u);
+  StoreTesting t(*st);
+  EXPECT_EQ(t.data().leads->size(), 2u);
 }
 
 TEST_F(KeyIndexTest, LeadWithoutKeysIsNeverKnown) {
@@ -133,13 +134,13 @@ TEST_F(KeyIndexTest, DeletedBusinessStaysRefusedAfterReopening) {
     auto st = open();
     Lead l = joes();
     {
-      std::lock_guard lock(st->mu());
-      ASSERT_TRUE(st->addLocked(l));
-      ASSERT_TRUE(st->saveLocked());
+      StoreTesting t(*st);
+      ASSERT_TRUE(t.add(l));
+      ASSERT_TRUE(t.save());
     }
     ASSERT_TRUE(st->Remove(l.id));
-    std::lock_guard lock(st->mu());
-    EXPECT_TRUE(st->keys.empty());
+    StoreTesting t(*st);
+    EXPECT_TRUE(t.keys().empty());
   }
   auto st = open();
   // Known only through the deleted lead's keys, one kind at a time.
@@ -174,15 +175,15 @@ TEST_F(KeyIndexTest, OpenIndexesTheFileLaterLeadWinning) {
   writeBytes(dataDir + "/leads.json", bytes);
 
   auto st = open();
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->keys.at("tel:5125550147"), "bbbbbbbbbbbbbbbb");
-  EXPECT_EQ(st->keys.at("pid:ChIJjoe"), "aaaaaaaaaaaaaaaa");
-  EXPECT_EQ(st->keys.at("osm:node/1"), "bbbbbbbbbbbbbbbb");
-  EXPECT_EQ(st->keys.size(), DedupeKeys(a).size() + 1);
-  EXPECT_THAT(st->blocked, UnorderedElementsAre("tel:8085550000", "web:gone.example"));
+  StoreTesting t(*st);
+  EXPECT_EQ(t.keys().at("tel:5125550147"), "bbbbbbbbbbbbbbbb");
+  EXPECT_EQ(t.keys().at("pid:ChIJjoe"), "aaaaaaaaaaaaaaaa");
+  EXPECT_EQ(t.keys().at("osm:node/1"), "bbbbbbbbbbbbbbbb");
+  EXPECT_EQ(t.keys().size(), DedupeKeys(a).size() + 1);
+  EXPECT_THAT(t.blocked(), UnorderedElementsAre("tel:8085550000", "web:gone.example"));
   Lead blockedOnly;
   blockedOnly.website = "https://www.gone.example/x";
-  EXPECT_TRUE(st->isKnownLocked(blockedOnly));
+  EXPECT_TRUE(t.isKnown(blockedOnly));
 }
 
 }  // namespace

@@ -20,14 +20,6 @@ constexpr std::string_view kUnknownStatus = "unknown status";
 
 }  // namespace
 
-Lead* Store::findLocked(std::string_view id) {
-  if (!data_.leads) return nullptr;
-  for (Lead& l : *data_.leads) {
-    if (l.id == id) return &l;
-  }
-  return nullptr;
-}
-
 std::vector<Lead> Store::Leads() {
   std::lock_guard lock(mu_);
   std::vector<Lead> out;
@@ -50,11 +42,24 @@ std::optional<Lead> Store::GetLead(std::string_view id) {
   return std::nullopt;
 }
 
+std::vector<Lead> Store::GetLeads(std::span<const std::string> ids) {
+  std::lock_guard lock(mu_);
+  std::vector<Lead> out;
+  out.reserve(ids.size());
+  for (const std::string& id : ids) {
+    if (const Lead* l = findLocked(id)) out.push_back(*l);
+  }
+  return out;
+}
+
 Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {
   std::lock_guard lock(mu_);
   Lead* l = findLocked(id);
-  if (l == nullptr) return fail(std::string(kLeadNotFound));
-  if (patch.status && !isLeadStatus(*patch.status)) return fail(std::string(kUnknownStatus));
+  // Both refusals are of the patch as sent, answered like malformed input.
+  if (l == nullptr) return fail(std::string(kLeadNotFound), Error::Kind::kInvalid);
+  if (patch.status && !isLeadStatus(*patch.status)) {
+    return fail(std::string(kUnknownStatus), Error::Kind::kInvalid);
+  }
 
   if (patch.status) l->status = *patch.status;
   if (patch.notes) l->notes = *patch.notes;
@@ -78,15 +83,25 @@ Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {
 Status Store::Remove(std::string_view id) {
   std::lock_guard lock(mu_);
   Lead* l = findLocked(id);
-  if (l == nullptr) return fail(std::string(kLeadNotFound));
+  if (l == nullptr) return fail(std::string(kLeadNotFound), Error::Kind::kNotFound);
   for (std::string& k : DedupeKeys(*l)) {
-    keys.erase(k);
-    if (blocked.insert(k).second) {
+    keys_.erase(k);
+    if (blocked_.insert(k).second) {
       if (!data_.blocked) data_.blocked.emplace();
       data_.blocked->push_back(std::move(k));
     }
   }
-  data_.leads->erase(data_.leads->begin() + (l - data_.leads->data()));
+  std::vector<Lead>& leads = *data_.leads;
+  const size_t at = static_cast<size_t>(l - leads.data());
+  positions_.erase(l->id);
+  leads.erase(leads.begin() + static_cast<std::ptrdiff_t>(at));
+  // The leads behind it moved up one place. An id whose first lead sat just
+  // behind moves with it; one met earlier keeps its place; a later lead
+  // sharing the removed id becomes the first of it.
+  for (size_t i = at; i < leads.size(); ++i) {
+    auto [it, added] = positions_.try_emplace(leads[i].id, i);
+    if (!added && it->second == i + 1) it->second = i;
+  }
   return saveLocked();
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/files_testing.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 
 namespace pemberlox {
@@ -48,8 +49,8 @@ class LeadOpsTest : public testing::Test {
     st = std::move(*opened);
   }
   void add(Lead l) {
-    std::lock_guard lock(st->mu());
-    ASSERT_TRUE(st->addLocked(l));
+    StoreTesting t(*st);
+    ASSERT_TRUE(t.add(l));
   }
   Lead stored(const std::string& id) {
     auto l = st->GetLead(id);
@@ -235,20 +236,57 @@ TEST_F(LeadOpsTest, RemoveBlocksEachKeyOnceAndKeepsTheOthersInOrder) {
   Lead d = lead("d", "Delta", "2024-01-04T00:00:00Z");
   d.phone = "808-555-0102";
   {
-    std::lock_guard lock(st->mu());
-    st->dataLocked().leads->push_back(d);  // as an import of an older file might have it
+    StoreTesting t(*st);
+    t.data().leads->push_back(d);  // as an import of an older file might have it
+    t.reindex();
   }
   ASSERT_TRUE(st->Remove("b"));
   ASSERT_TRUE(st->Remove("d"));
-  std::lock_guard lock(st->mu());
-  const DataFile& doc = st->dataLocked();
+  StoreTesting t(*st);
+  const DataFile& doc = t.data();
   EXPECT_THAT(*doc.blocked, ElementsAre("osm:node/a", "tel:8085550101", "osm:node/b",
                                         "tel:8085550102", "web:beta.example", "osm:node/d"));
   ASSERT_EQ(doc.leads->size(), 1u);
   EXPECT_EQ(doc.leads->at(0).id, "c");
-  EXPECT_FALSE(st->keys.contains("tel:8085550102"));
-  EXPECT_TRUE(st->blocked.contains("web:beta.example"));
-  EXPECT_EQ(st->keys.at("osm:node/c"), "c");
+  EXPECT_FALSE(t.keys().contains("tel:8085550102"));
+  EXPECT_TRUE(t.blocked().contains("web:beta.example"));
+  EXPECT_EQ(t.keys().at("osm:node/c"), "c");
+}
+
+TEST_F(LeadOpsTest, LookupsFindTheFirstLeadOfAnIdAfterRemovalsBeforeAndBetween) {
+  for (const char* id : {"a", "b", "c", "d", "e"}) add(lead(id, id, "2024-01-01T00:00:00Z"));
+  {
+    // An older file may hold two leads of one id; the first is the one meant.
+    StoreTesting t(*st);
+    Lead second = lead("c", "second c", "2024-01-01T00:00:00Z");
+    second.osmId = "node/c2";
+    t.data().leads->push_back(second);
+    t.reindex();
+  }
+  auto names = [&](std::vector<std::string> ids) {
+    std::vector<std::string> out;
+    for (const Lead& l : st->GetLeads(ids)) out.push_back(l.name);
+    return out;
+  };
+  const std::vector<std::string> all = {"a", "b", "c", "d", "e", "x"};
+  EXPECT_THAT(names(all), ElementsAre("a", "b", "c", "d", "e"));
+
+  ASSERT_TRUE(st->Remove("b"));  // every later lead moves up a place
+  EXPECT_THAT(names(all), ElementsAre("a", "c", "d", "e"));
+  ASSERT_TRUE(st->Remove("c"));  // the second lead of the id comes forward
+  EXPECT_THAT(names(all), ElementsAre("a", "second c", "d", "e"));
+  ASSERT_TRUE(st->Remove("a"));
+  EXPECT_THAT(names({"e", "d", "c", "a"}), ElementsAre("e", "d", "second c"));
+  LeadPatch patch;
+  patch.notes = "still e";
+  Result<Lead> changed = st->Update("e", patch);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->name, "e");
+  EXPECT_EQ(stored("e").notes, "still e");
+  ASSERT_TRUE(st->Remove("c"));
+  ASSERT_TRUE(st->Remove("e"));
+  EXPECT_THAT(names(all), ElementsAre("d"));
+  EXPECT_FALSE(st->Remove("c"));
 }
 
 TEST_F(LeadOpsTest, EnrichmentAddsOnlyWhatIsNewAndDoesNotSave) {
@@ -311,8 +349,8 @@ TEST_F(LeadOpsTest, MarkContactedCountsEachNewLeadOnceWithOneTimeStamp) {
 
 TEST_F(LeadOpsTest, SearchesLatestRunFirstWithoutPendingLeads) {
   {
-    std::lock_guard lock(st->mu());
-    auto& searches = st->dataLocked().searches;
+    StoreTesting t(*st);
+    auto& searches = t.data().searches;
     for (auto [key, last] : {std::pair{"google:a", "2024-01-01T00:00:00Z"},
                              std::pair{"google:b", "2024-03-01T00:00:00Z"},
                              std::pair{"osm:c", "2024-02-01T00:00:00Z"}}) {
@@ -330,8 +368,8 @@ TEST_F(LeadOpsTest, SearchesLatestRunFirstWithoutPendingLeads) {
   EXPECT_EQ(got[1].key, "osm:c");
   EXPECT_EQ(got[2].key, "google:a");
   for (const SearchRecord& r : got) EXPECT_TRUE(r.pending.empty());
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->dataLocked().searches.at("google:a").pending.size(), 1u);
+  StoreTesting t(*st);
+  EXPECT_EQ(t.data().searches.at("google:a").pending.size(), 1u);
 }
 
 TEST_F(LeadOpsTest, SettingsAreCopiedAndChangedUnderTheLock) {

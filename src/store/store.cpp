@@ -7,6 +7,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/log.h"
 #include "store/confidence.h"
 #include "store/records_json.h"
 #include "store/templates.h"
@@ -19,6 +20,8 @@ constexpr std::string_view kFileName = "leads.json";
 constexpr std::string_view kBackupName = "leads.backup.json";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr std::string_view kBrokenSuffix = ".broken-";
+// How a save's error names the data folder itself (a folder sync).
+constexpr std::string_view kFolderName = "data folder";
 constexpr unsigned kDirMode = 0755;
 constexpr unsigned kFileMode = 0644;
 constexpr int64_t kNewFileVersion = 1;
@@ -54,6 +57,27 @@ void fillDefaults(DataFile& d) {
   if (s.templates.empty()) s.templates = starterTemplates(s.emailSubject, s.emailBody);
 }
 
+// Writes `bytes` to `path` whole, through `path` + ".tmp" and a rename. A
+// write that fails takes its partial temporary file away with it, so no
+// half-written file is left to be mistaken for data.
+Status replaceFile(Files& files, const std::string& path, std::string_view bytes, bool flush) {
+  const std::string tmp = path + std::string(kTempSuffix);
+  if (Status s = files.writeFile(tmp, bytes, kFileMode, flush); !s) {
+    (void)files.removeFile(tmp);
+    return s;
+  }
+  return files.rename(tmp, path);
+}
+
+// `text` with the folder's path left out: the file names alone, or "data
+// folder" for the folder itself. The folder's path names the user's home.
+std::string withoutFolder(std::string text, const std::string& dir, const std::string& anyFile) {
+  const std::string prefix = anyFile.substr(0, anyFile.size() - kFileName.size());
+  for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+  for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), kFolderName);
+  return text;
+}
+
 }  // namespace
 
 Store::Store(std::string dataDir, StoreEnv env)
@@ -67,6 +91,13 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
   if (Status s = files.makeDirs(dataDir, kDirMode); !s) return fail(s.error());
   std::unique_ptr<Store> st(new Store(dataDir, std::move(env)));
   DataFile& d = st->data_;
+  const std::string backup = joinPath(st->dir_, kBackupName);
+
+  // What an earlier run left when it ended in the middle of a write; the
+  // files they were meant to replace are whole.
+  for (const std::string& target : {st->path_, backup}) {
+    (void)files.removeFile(target + std::string(kTempSuffix));
+  }
 
   Result<std::string> bytes = files.readFile(st->path_);
   if (!bytes) {
@@ -87,12 +118,8 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
       return fail(Error::user(std::string(kBrokenFileMessage)));
     }
     // leads.json itself stays the authority until the first save, so the
-    // backup needs no flush; it is replaced whole, never left half-written.
-    const std::string backup = joinPath(st->dir_, kBackupName);
-    const std::string backupTmp = backup + std::string(kTempSuffix);
-    if (files.writeFile(backupTmp, *bytes, kFileMode, /*flush=*/false)) {
-      (void)files.rename(backupTmp, backup);
-    }
+    // backup needs no flush, and a failed one is only a missing backup.
+    (void)replaceFile(files, backup, *bytes, /*flush=*/false);
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
     st->lastSize_ = bytes->size();
   }
@@ -111,6 +138,14 @@ Status Store::Save() {
 }
 
 Status Store::saveLocked() {
+  Status s = writeLocked();
+  if (s) return s;
+  logLine("couldn't save " + path_ + ": " + s.error().text());
+  Error shown(withoutFolder(s.error().text(), dir_, path_), s.error().kind());
+  return fail(std::move(shown));
+}
+
+Status Store::writeLocked() {
   Result<std::string> storedKey = protector_.protect(data_.settings.serpApiKey);
   if (!storedKey) return fail(storedKey.error());
   encoded_.clear();
@@ -126,9 +161,7 @@ Status Store::saveLocked() {
   // The temporary file reaches the disk before the rename and the folder
   // after it: a rename that outlives a power cut while the data does not would
   // leave an empty leads.json, losing the whole list.
-  const std::string tmp = path_ + std::string(kTempSuffix);
-  if (Status s = files_.writeFile(tmp, encoded_, kFileMode, /*flush=*/true); !s) return s;
-  if (Status s = files_.rename(tmp, path_); !s) return s;
+  if (Status s = replaceFile(files_, path_, encoded_, /*flush=*/true); !s) return s;
   return files_.syncDir(dir_);
 }
 

@@ -1,8 +1,12 @@
 // Store: the one in-memory owner of the user's document (leads, blocked keys,
 // searches, settings) and of its file leads.json, which it rewrites whole on
-// every save. One lock guards everything in it; it is not re-entrant, and
-// members whose names end in "Locked" expect it held. The index members
-// `keys` and `blocked` always mirror the document (rebuilt at open).
+// every save. One lock guards everything in it and every public member takes
+// it for its whole length, its save included; it is not re-entrant, and the
+// private members whose names end in "Locked" expect it held. The indexes
+// (duplicate key -> lead, blocked keys, lead id -> position) mirror the
+// document, and only the store's own operations change either, so they stay
+// in step. Everything handed out is a copy; records handed in become the
+// store's.
 #pragma once
 
 #include <functional>
@@ -22,6 +26,7 @@
 #include "store/lead_patch.h"
 #include "store/protected_key.h"
 #include "store/records.h"
+#include "store/search_run.h"
 
 namespace pemberlox {
 
@@ -37,9 +42,10 @@ struct StoreEnv {
 
 class Store;
 
-// Opens the data folder `dataDir` (made when missing): reads leads.json, or
-// starts a new document when there is none, keeps a backup of the file as
-// read, fills in the defaults and builds the index. Never writes leads.json.
+// Opens the data folder `dataDir` (made when missing): clears temporary files
+// a broken save left behind, reads leads.json, or starts a new document when
+// there is none, keeps a backup of the file as read, fills in the defaults
+// and builds the indexes. Never writes leads.json.
 Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env = {});
 
 class Store {
@@ -47,53 +53,30 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Takes the lock and writes the file.
+  // Writes the whole document to leads.json. A failure (kind kFile for the
+  // file system's) is logged with its full paths and given back with the
+  // data folder left out of its text, fit to show; the document in memory
+  // keeps every change, and the next save writes it.
   Status Save();
-  // The store lock. The search job takes it directly around its own steps.
-  std::mutex& mu() { return mu_; }
+  // Full path of leads.json.
+  const std::string& path() const { return path_; }
 
-  // Writes the whole document to leads.json through a flushed temporary file
-  // and a rename. On any failure leads.json keeps its previous bytes.
-  // Requires: store lock held.
-  Status saveLocked();
-  // Requires: store lock held.
-  DataFile& dataLocked() { return data_; }
-  // Rebuilds the key index and the blocked set from the document: every entry
-  // of `blocked`, then every key of every lead in document order, a later lead
-  // taking over a key an earlier one also has.
-  // Requires: store lock held.
-  void reindexLocked();
-
-  // ---- Duplicate detection (the lock is the caller's) ----
-
-  // Whether any of the lead's duplicate keys is held by a stored lead or was
-  // blocked by a deletion. A lead without keys is never known.
-  // Requires: store lock held.
-  bool isKnownLocked(const Lead& lead) const;
-  // Adds `lead` unless it is known; false (and nothing changed) when it is.
-  // When added, `lead` is completed in place as the store keeps it (a new id
-  // when it had none, status "New", foundAt when zero, updatedAt now, its
-  // contact confidence normalised), so the caller knows its id. The caller
-  // saves afterwards.
-  // Requires: store lock held.
-  bool addLocked(Lead& lead);
-
-  // ---- Lead operations: each takes the lock for its whole length and, when it
-  // changes the document, saves before releasing it (except SetEnrichment).
-  // Everything handed out is a copy. ----
+  // ---- Leads: those that change the document save before returning, except
+  // SetEnrichment. ----
 
   // All leads, latest foundAt first; leads found at the same moment keep the
   // order in which they were added.
   std::vector<Lead> Leads();
   // The lead with this id, or nullopt.
   std::optional<Lead> GetLead(std::string_view id);
-  // Applies the user's change to one lead and saves: "lead not found",
-  // "unknown status" (then nothing of the patch is applied) or the save's
-  // error, else the lead as it now is. A failed save keeps the change in
-  // memory for the next save.
+  // The leads with these ids, in the order given; ids of no lead are left out.
+  std::vector<Lead> GetLeads(std::span<const std::string> ids);
+  // Applies the user's change to one lead and saves: "lead not found" or
+  // "unknown status" (kind kInvalid: the patch cannot be applied, and nothing
+  // of it is), or the save's error, else the lead as it now is.
   Result<Lead> Update(std::string_view id, const LeadPatch& patch);
   // Deletes the lead, blocks its duplicate keys for good and saves: "lead not
-  // found" or the save's error.
+  // found" (kind kNotFound) or the save's error.
   Status Remove(std::string_view id);
   // Records what a visit to the lead's web site found: marks it enriched, adds
   // the e-mail addresses and social networks it does not have yet, and takes
@@ -102,31 +85,79 @@ class Store {
   void SetEnrichment(std::string_view id, const std::vector<std::string>& emails,
                      const std::map<std::string, std::string>& socials,
                      const std::optional<Person>& person);
+  // Moves each listed lead whose status is exactly "New" to "Contacted", all
+  // with one time stamp; gives how many changed. Saves only when one did.
+  Result<int> MarkContacted(std::span<const std::string> ids);
+
+  // ---- Searches and settings ----
+
   // All search records without their pending leads, latest run first.
   std::vector<SearchRecord> Searches();
   // A copy of the settings.
   pemberlox::Settings Settings();
   // Applies `change` to the stored settings under the lock and saves.
   Status SetSettings(const std::function<void(pemberlox::Settings&)>& change);
-  // Moves each listed lead whose status is exactly "New" to "Contacted", all
-  // with one time stamp; gives how many changed. Saves only when one did.
-  Result<int> MarkContacted(std::span<const std::string> ids);
 
-  // Full path of leads.json.
-  const std::string& path() const { return path_; }
+  // ---- The steps of a search run (one run at a time; it alone writes its
+  // search's record). None reaches the network. ----
 
-  // Duplicate key -> id of the lead holding it. Guarded by mu().
-  std::unordered_map<std::string, std::string> keys;
-  // Blocked duplicate keys, the document's `blocked` list as a set. Guarded by mu().
-  std::unordered_set<std::string> blocked;
+  // Makes the search's record on its first run, then takes its pending leads
+  // in order: those known or deleted since are dropped (not counted as
+  // skipped), the unknown ones are added with the run's query and the time
+  // now until `target` leads are taken, and the rest stay pending. Does not
+  // save; the run's next step does.
+  RunStart TakePending(const SearchRef& search, size_t target);
+  // Files one page: each result that is known, deleted or shares a key with a
+  // pending lead is skipped; the others are added while fewer than `room`
+  // were added, then made pending. Counts the page's cost, moves the
+  // continuation (no further page: exhausted for good) and saves.
+  FiledPage FilePage(const SearchRef& search, PageResults page, size_t room);
+  // A source request failed: records the time as the search's last run and saves.
+  Status NoteSourceFailure(const SearchRef& search);
+  // A run reached its end: counts it with its found and skipped leads, records
+  // the time and saves.
+  RunEnd FinishRun(const SearchRef& search, int64_t found, int64_t skipped);
 
  private:
   friend Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env);
+  friend class StoreTesting;
   Store(std::string dataDir, StoreEnv env);
 
+  // Lets positions_ be searched with a string_view, no copy of the id.
+  struct IdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  // Writes the document through a flushed temporary file and a rename; a
+  // failed write removes its partial temporary file. On any failure
+  // leads.json keeps its previous bytes.
+  // Requires: store lock held.
+  Status saveLocked();
+  // The encoding and writing of saveLocked, its errors as the files gave them.
+  // Requires: store lock held.
+  Status writeLocked();
+  // Rebuilds the indexes from the document: every entry of `blocked`, then
+  // every key of every lead in document order, a later lead taking over a key
+  // an earlier one also has; the first lead of each id.
+  // Requires: store lock held.
+  void reindexLocked();
+  // Whether any of the lead's duplicate keys is held by a stored lead or was
+  // blocked by a deletion. A lead without keys is never known.
+  // Requires: store lock held.
+  bool isKnownLocked(const Lead& lead) const;
+  // Adds `lead` unless it is known; false (and nothing changed) when it is.
+  // When added, `lead` is completed in place as the store keeps it (a new id
+  // when it had none, status "New", foundAt when zero, updatedAt now, its
+  // contact confidence normalised). The caller saves afterwards.
+  // Requires: store lock held.
+  bool addLocked(Lead& lead);
   // The stored lead with this id (the first, should two share it), or nullptr.
   // Requires: store lock held.
   Lead* findLocked(std::string_view id);
+  // The search's record, made on its first use.
+  // Requires: store lock held.
+  SearchRecord& recordLocked(const SearchRef& search);
 
   std::mutex mu_;
   const std::string dir_;
@@ -134,8 +165,14 @@ class Store {
   Files& files_;
   KeyProtector protector_;  // guarded by mu_
   DataFile data_;           // guarded by mu_
-  std::string encoded_;     // guarded by mu_; kept between saves to reuse its memory
-  size_t lastSize_ = 0;     // guarded by mu_; bytes of the file last read or written
+  // Duplicate key -> id of the lead holding it. Guarded by mu_.
+  std::unordered_map<std::string, std::string> keys_;
+  // Blocked duplicate keys, the document's `blocked` list as a set. Guarded by mu_.
+  std::unordered_set<std::string> blocked_;
+  // Lead id -> its position in the document's list. Guarded by mu_.
+  std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions_;
+  std::string encoded_;  // guarded by mu_; kept between saves to reuse its memory
+  size_t lastSize_ = 0;  // guarded by mu_; bytes of the file last read or written
 };
 
 }  // namespace pemberlox

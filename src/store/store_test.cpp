@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/store_testing.h"
 
 #include <unistd.h>
 
@@ -84,8 +85,8 @@ TEST_F(StoreTest, MissingFileOpensWithDefaultsAndWritesNothingUntilSaved) {
   EXPECT_EQ(modeOf(dataDir), 0755);
   EXPECT_THAT(filesInDataDir(), testing::IsEmpty());
   {
-    std::lock_guard lock(st->mu());
-    const DataFile& d = st->dataLocked();
+    StoreTesting t(*st);
+    const DataFile& d = t.data();
     EXPECT_EQ(d.version, 1);
     EXPECT_FALSE(d.leads.has_value());
     EXPECT_FALSE(d.blocked.has_value());
@@ -95,7 +96,7 @@ TEST_F(StoreTest, MissingFileOpensWithDefaultsAndWritesNothingUntilSaved) {
     EXPECT_EQ(d.settings.emailSubject, kDefaultSubject);
     EXPECT_EQ(d.settings.emailBody, kDefaultBody);
     EXPECT_THAT(templateIDs(d.settings), ElementsAre("first-contact", "follow-up", "offer-demo"));
-    EXPECT_TRUE(st->blocked.empty());
+    EXPECT_TRUE(t.blocked().empty());
   }
 
   ASSERT_TRUE(st->Save());
@@ -207,8 +208,8 @@ TEST_F(StoreTest, OpenFillsDefaultsAndNormalisesWithoutWritingTheFile) {
     writeFile(c.doc);
     auto st = open();
     ASSERT_TRUE(st);
-    std::lock_guard lock(st->mu());
-    c.check(st->dataLocked());
+    StoreTesting t(*st);
+    c.check(t.data());
     // Opening never writes leads.json; the backup is the file as read.
     EXPECT_EQ(readBytes(file), c.doc);
     EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), c.doc);
@@ -220,12 +221,12 @@ TEST_F(StoreTest, BlockedSetMirrorsTheDocument) {
   writeFile(docWithSettings("{}"));
   auto st = open();
   ASSERT_TRUE(st);
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->blocked, (std::unordered_set<std::string>{"tel:5125550100", "web:bobs.example"}));
-  st->dataLocked().blocked->push_back("pid:x");
-  st->reindexLocked();
-  EXPECT_EQ(st->blocked.size(), 3u);
-  EXPECT_TRUE(st->keys.empty());
+  StoreTesting t(*st);
+  EXPECT_EQ(t.blocked(), (std::unordered_set<std::string>{"tel:5125550100", "web:bobs.example"}));
+  t.data().blocked->push_back("pid:x");
+  t.reindex();
+  EXPECT_EQ(t.blocked().size(), 3u);
+  EXPECT_TRUE(t.keys().empty());
 }
 
 TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
@@ -233,8 +234,8 @@ TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
   ASSERT_TRUE(st);
   std::string first;
   {
-    std::lock_guard lock(st->mu());
-    DataFile& d = st->dataLocked();
+    StoreTesting t(*st);
+    DataFile& d = t.data();
     d.version = 7;
     d.seeded = true;
     Lead l;
@@ -260,7 +261,7 @@ TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
     r.firstRun = *Timestamp::parse("2026-03-04T05:06:07.5Z");
     d.searches[r.key] = r;
     d.settings.serpApiKey = "a1b2c3d4e5f6";
-    ASSERT_TRUE(st->saveLocked());
+    ASSERT_TRUE(t.save());
     first = readBytes(file).value_or("");
   }
   EXPECT_THAT(first, HasSubstr("\"version\": 7,"));
@@ -274,8 +275,8 @@ TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
   EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), first);
   ASSERT_TRUE(again->Save());
   EXPECT_EQ(readBytes(file), first);
-  std::lock_guard lock(again->mu());
-  EXPECT_EQ(again->dataLocked().settings.serpApiKey, "a1b2c3d4e5f6");
+  StoreTesting t(*again);
+  EXPECT_EQ(t.data().settings.serpApiKey, "a1b2c3d4e5f6");
 }
 
 TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
@@ -323,9 +324,9 @@ TEST_F(StoreTest, ClearTextKeyIsProtectedAtTheNextSave) {
   {
     auto st = open();
     ASSERT_TRUE(st);
-    std::lock_guard lock(st->mu());
-    EXPECT_EQ(st->dataLocked().settings.serpApiKey, key);
-    ASSERT_TRUE(st->saveLocked());
+    StoreTesting t(*st);
+    EXPECT_EQ(t.data().settings.serpApiKey, key);
+    ASSERT_TRUE(t.save());
   }
   const std::string saved = readBytes(file).value_or("");
   EXPECT_THAT(saved, Not(HasSubstr(key)));
@@ -334,33 +335,33 @@ TEST_F(StoreTest, ClearTextKeyIsProtectedAtTheNextSave) {
 
   auto st = open();
   ASSERT_TRUE(st);
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->dataLocked().settings.serpApiKey, key);
+  StoreTesting t(*st);
+  EXPECT_EQ(t.data().settings.serpApiKey, key);
 }
 
 TEST_F(StoreTest, ProtectedKeyWithoutItsSecretOpensAsNoKey) {
   {
     auto st = open();
     ASSERT_TRUE(st);
-    std::lock_guard lock(st->mu());
-    st->dataLocked().settings.serpApiKey = "k-123";
-    ASSERT_TRUE(st->saveLocked());
+    StoreTesting t(*st);
+    t.data().settings.serpApiKey = "k-123";
+    ASSERT_TRUE(t.save());
   }
   fs::remove(secretPath);
   auto st = open();
   ASSERT_TRUE(st);
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->dataLocked().settings.serpApiKey, "");
+  StoreTesting t(*st);
+  EXPECT_EQ(t.data().settings.serpApiKey, "");
   // Without a key there is nothing to protect, so saving needs no secret.
-  ASSERT_TRUE(st->saveLocked());
+  ASSERT_TRUE(t.save());
   EXPECT_THAT(readBytes(file).value_or(""), HasSubstr("\"serpApiKey\": \"\","));
   EXPECT_FALSE(fs::exists(secretPath));
 }
 
 // Adds a lead so that the next save has something new to write.
 void addLead(Store& st, const std::string& name) {
-  std::lock_guard lock(st.mu());
-  DataFile& d = st.dataLocked();
+  StoreTesting t(st);
+  DataFile& d = t.data();
   if (!d.leads) d.leads.emplace();
   Lead l;
   l.id = name;
@@ -368,7 +369,7 @@ void addLead(Store& st, const std::string& name) {
   d.leads->push_back(l);
 }
 
-TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWas) {
+TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWasAndNoPartialTemporaryFile) {
   FaultyFiles faulty;
   auto st = open(&faulty);
   ASSERT_TRUE(st);
@@ -380,16 +381,21 @@ TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWas) {
   struct Case {
     std::string name;
     std::function<void()> fault;
-    std::string error;
+    std::string error;   // as shown: the folder's path, which names the user's home, left out
+    std::string logged;  // as logged: with the paths
     bool tmpHoldsNewDocument;  // after a failed rename the temporary file stays whole
   } cases[] = {
       {"disk full", [&] { faulty.failWritesAfter(100); },
-       "write " + file + ".tmp: no space left on device", false},
+       "write leads.json.tmp: no space left on device",
+       "couldn't save " + file + ": write " + file + ".tmp: no space left on device", false},
       {"disk full at once", [&] { faulty.failWritesAfter(0); },
-       "write " + file + ".tmp: no space left on device", false},
+       "write leads.json.tmp: no space left on device",
+       "couldn't save " + file + ": write " + file + ".tmp: no space left on device", false},
       {"rename refused", [&] { faulty.failRenames(EACCES); },
+       "rename leads.json.tmp leads.json: permission denied",
        "rename " + file + ".tmp " + file + ": permission denied", true},
       {"rename across file systems", [&] { faulty.failRenames(EXDEV); },
+       "rename leads.json.tmp leads.json: invalid cross-device link",
        "rename " + file + ".tmp " + file + ": invalid cross-device link", true},
   };
   for (const auto& c : cases) {
@@ -397,20 +403,24 @@ TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWas) {
     faulty.heal();
     c.fault();
     addLead(*st, "lead during " + c.name);
+    ::testing::internal::CaptureStderr();
     Status s = st->Save();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text(), c.error);
+    EXPECT_EQ(s.error().kind(), Error::Kind::kFile);
+    EXPECT_THAT(log, HasSubstr(c.logged));
     EXPECT_EQ(readBytes(file), before);
-    const std::string tmpBytes = readBytes(file + ".tmp").value_or("");
     if (c.tmpHoldsNewDocument) {
+      const std::string tmpBytes = readBytes(file + ".tmp").value_or("");
       EXPECT_THAT(tmpBytes, HasSubstr("lead during " + c.name));
       EXPECT_EQ(tmpBytes.back(), '}');
     } else {
-      EXPECT_LE(tmpBytes.size(), 100u);
+      EXPECT_FALSE(fs::exists(file + ".tmp"));
     }
     // The document in memory keeps the change, and the next good save writes it.
-    std::lock_guard lock(st->mu());
-    EXPECT_EQ(st->dataLocked().leads->back().name, "lead during " + c.name);
+    StoreTesting t(*st);
+    EXPECT_EQ(t.data().leads->back().name, "lead during " + c.name);
   }
 
   faulty.heal();
@@ -419,6 +429,28 @@ TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWas) {
   EXPECT_THAT(after, HasSubstr("lead during rename across file systems"));
   EXPECT_THAT(after, HasSubstr("lead during disk full at once"));
   EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST_F(StoreTest, OpeningClearsTemporaryFilesOfBrokenWrites) {
+  // What a run that ended in the middle of its save and of its backup left.
+  fs::create_directories(dataDir);
+  writeBytes(file, R"({"version": 1, "leads": null})");
+  writeBytes(file + ".tmp", R"({"version": 1, "le)");
+  writeBytes(dataDir + "/leads.backup.json.tmp", R"({"vers)");
+  ASSERT_TRUE(open());
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  EXPECT_FALSE(fs::exists(dataDir + "/leads.backup.json.tmp"));
+  EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), R"({"version": 1, "leads": null})");
+
+  // A backup whose write fails leaves no partial file either, and the store
+  // opens all the same.
+  FaultyFiles faulty;
+  faulty.onlyPathsContaining("leads.backup.json");
+  faulty.failWritesAfter(5);
+  fs::remove(dataDir + "/leads.backup.json");
+  ASSERT_TRUE(open(&faulty));
+  EXPECT_FALSE(fs::exists(dataDir + "/leads.backup.json.tmp"));
+  EXPECT_FALSE(fs::exists(dataDir + "/leads.backup.json"));
 }
 
 // Passes every call to the real files and notes the writes, renames and
@@ -465,7 +497,7 @@ TEST_F(StoreTest, SaveFlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
   addLead(*st, "unsynced");
   Status s = st->Save();
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().text(), "sync " + dataDir + ": input/output error");
+  EXPECT_EQ(s.error().text(), "sync data folder: input/output error");
   EXPECT_THAT(readBytes(file).value_or(""), HasSubstr("unsynced"));
 }
 
@@ -508,9 +540,9 @@ TEST_F(StoreTest, KeyThatCannotBeProtectedFailsTheSaveWithoutWriting) {
   // A file where the secret's folder should be: the secret cannot be made.
   fs::create_directories(fs::path(secretPath).parent_path().parent_path());
   writeBytes(fs::path(secretPath).parent_path().string(), "not a folder");
-  std::lock_guard lock(st->mu());
-  st->dataLocked().settings.serpApiKey = "k-456";
-  Status s = st->saveLocked();
+  StoreTesting t(*st);
+  t.data().settings.serpApiKey = "k-456";
+  Status s = t.save();
   ASSERT_FALSE(s);
   EXPECT_THAT(s.error().text(), testing::StartsWith("protect the SerpApi key: "));
   EXPECT_EQ(readBytes(file), before);

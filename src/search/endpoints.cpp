@@ -1,4 +1,4 @@
-#include "base/endpoints.h"
+#include "search/endpoints.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,8 @@
 // The process log: lines "YYYY/MM/DD HH:MM:SS text" in local time, written to
 // the log file (when one could be opened) and then to standard error. The
-// program logs only its start line, the copy of old data and a failure of the
-// HTTP server. Thread-safe: one lock keeps lines whole.
+// program logs its start line, the copy of old data, a failure of the HTTP
+// server, a failed save and what a worker thread caught. Thread-safe: one lock
+// keeps lines whole.
 #pragma once
 
 #include <string>

@@ -1,0 +1,37 @@
+// StoreTesting: the tests' and benchmarks' narrow way into a Store's
+// internals, to set up a document or look at the indexes without a public
+// operation for it. It holds the store lock for its whole life, so a test
+// may use it while a job runs; no public member of the store may be called
+// on the same thread while one is alive. For tests and benchmarks only.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "store/store.h"
+
+namespace pemberlox {
+
+class StoreTesting {
+ public:
+  explicit StoreTesting(Store& store) : store_(store), lock_(store.mu_) {}
+
+  DataFile& data() { return store_.data_; }
+  // Adds the lead as a search or an import would (false when it is known);
+  // the caller saves when it wants the file written.
+  bool add(Lead& lead) { return store_.addLocked(lead); }
+  bool isKnown(const Lead& lead) const { return store_.isKnownLocked(lead); }
+  Status save() { return store_.saveLocked(); }
+  // Rebuilds the indexes after a test changed the document behind them.
+  void reindex() { store_.reindexLocked(); }
+  const std::unordered_map<std::string, std::string>& keys() const { return store_.keys_; }
+  const std::unordered_set<std::string>& blocked() const { return store_.blocked_; }
+
+ private:
+  Store& store_;
+  std::lock_guard<std::mutex> lock_;
+};
+
+}  // namespace pemberlox
