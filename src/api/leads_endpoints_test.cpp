@@ -20,6 +20,7 @@ namespace pemberlox {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
@@ -169,20 +170,33 @@ TEST_F(LeadsEndpointsTest, DeleteAnswersOkThenNotFound) {
   EXPECT_EQ(c.Get("/api/leads")->body, "[]\n");
 }
 
-TEST_F(LeadsEndpointsTest, FailedSaveAnswersWithTheSaveErrorAndKeepsTheChange) {
+TEST_F(LeadsEndpointsTest, FailedSaveIsAServerErrorAndTheChangeIsWrittenLater) {
   add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
   add("bbbb", "2024-01-01T00:00:00Z", "808-555-0002");
   files_.failWritesAfter(10);
+  // The save's own words, without the folder (the log has the full paths).
+  const std::string failed = "{\"error\":\"write leads.json.tmp: no space left on device\"}\n";
   auto r = patch("aaaa", R"({"notes":"kept"})");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 400);
-  EXPECT_THAT(r->body, HasSubstr("no space left on device"));
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body, failed);
   r = client().Delete("/api/leads/bbbb");
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 404);
-  EXPECT_THAT(r->body, HasSubstr("no space left on device"));
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body, failed);
+  EXPECT_THAT(r->body, Not(HasSubstr(dir_.path())));
   EXPECT_EQ(store_->GetLead("aaaa")->notes, "kept");
   EXPECT_FALSE(store_->GetLead("bbbb"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "leads.json.tmp"));
+
+  // The next save that works writes both changes.
+  files_.heal();
+  r = patch("aaaa", R"({"status":"Contacted"})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  const std::string file = readBytes(dir_ / "leads.json").value_or("");
+  EXPECT_THAT(file, HasSubstr("\"notes\": \"kept\""));
+  EXPECT_THAT(file, Not(HasSubstr("bbbb")));
 }
 
 TEST_F(LeadsEndpointsTest, EveryLeadRouteWantsTheToken) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -128,6 +130,25 @@ TEST_F(EnrichAllTest, NothingToVisitMeansNoProgressAndNoSave) {
   EXPECT_THAT(progress.calls, IsEmpty());
   EXPECT_EQ(readBytes(tmp / "leads.json").value_or(""), before);
   EXPECT_THAT(site.paths(), IsEmpty());
+}
+
+TEST_F(EnrichAllTest, WhatAWorkerCatchesIsLoggedAndTheOthersGoOn) {
+  site.page("/", mailto("info@site0.test"));
+  const Lead a = addLead("Site Zero", site.url(siteName(0)));
+  const Lead b = addLead("Site One", site.url(siteName(1)));
+  int calls = 0;
+  ::testing::internal::CaptureStderr();
+  EnrichAll(Context::background(), *store, {a, b},
+            [&calls](int64_t, int64_t) {
+              if (++calls == 1) throw std::runtime_error("progress display gone");
+            },
+            poolClient());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, testing::HasSubstr("enrichment: progress report after"));
+  EXPECT_THAT(log, testing::HasSubstr(": progress display gone"));
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(stored(a).enriched);
+  EXPECT_TRUE(stored(b).enriched);
 }
 
 // Ten sites with six workers: the first six start together, the seventh only

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -311,6 +312,31 @@ TEST_F(JobRunnerTest, OneJobAtATime) {
   // Every job stays reachable.
   EXPECT_TRUE(runner->Get(first->id));
   EXPECT_FALSE(runner->Get("0123456789abcdef"));
+}
+
+TEST_F(JobRunnerTest, AThreadThatCannotStartFailsTheStartAndNothingElse) {
+  // The system gives a thread to the first run only.
+  int starts = 0;
+  JobRunner runner(*store, fakes.google(), fakes.osm(), fakes.enrich(), kJobTimeLimit,
+                   [&starts](std::function<void()> body) {
+                     if (++starts > 1) {
+                       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                     }
+                     return std::thread(std::move(body));
+                   });
+  fakes.script(page({}));
+  Result<Job> first = runner.Start("plumbers in Austin", "google", 5);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(waitEnd(runner, first->id).state, "done");
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Result<Job> refused = runner.Start("bakers in Leeds", "osm", 5);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().userMsg(), "Something went wrong. Try again.");
+    EXPECT_EQ(refused.error().kind(), Error::Kind::kOther);  // not a refusal of the user's
+  }
+  // The finished job stays reachable, and no job is left "running".
+  EXPECT_EQ(runner.Get(first->id)->state, "done");
 }
 
 TEST_F(JobRunnerTest, PendingLeadsAreTakenFirstWithoutFetching) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "running_program.h"
@@ -97,6 +98,33 @@ TEST_F(Startup, HeadlessRunServesPingAndQuitsOnceWritingTheFreshDocument) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find(p->token()), std::string::npos);
+}
+
+// A save that fails at the end loses the run's changes: the program says so
+// in its log and on standard error, and ends with status 1, both when the
+// interface quits and on SIGTERM.
+TEST_F(Startup, AFailedFinalSaveIsReportedAndEndsWithStatusOne) {
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "quit endpoint");
+    fs::remove_all(data());
+    auto p = start();
+    ASSERT_FALSE(p->waitForAddress().empty()) << p->stderrText();
+    // A folder where the temporary file must go fails the write even for root.
+    fs::create_directories(data() + "/leads.json.tmp");
+    if (bySignal) {
+      p->signal(SIGTERM);
+    } else {
+      auto c = p->client();
+      ASSERT_TRUE(c.Post("/api/quit", token(*p), "", "application/json"));
+    }
+    ASSERT_EQ(p->waitForExit(), 1);
+    const std::string log = readFile(data() + "/pemberlox.log");
+    const std::string reason = "write " + data() + "/leads.json.tmp";
+    EXPECT_THAT(log, testing::HasSubstr(reason));
+    EXPECT_THAT(log, testing::HasSubstr("Pemberlox couldn't save your lead list on quitting"));
+    EXPECT_THAT(p->stderrText(), testing::HasSubstr(reason));
+    EXPECT_FALSE(fs::exists(data() + "/leads.json"));
+  }
 }
 
 TEST_F(Startup, GuardsAndInterfaceFiles) {
