@@ -186,7 +186,7 @@ std::string makeStore(const SiteServer& server, BenchStore& out) {
   auto st = OpenStore(out.dir, StoreEnv{&realFiles(), out.dir + "/secret.key"});
   if (!st) return "open store: " + st.error().text();
   out.store = std::move(*st);
-  std::lock_guard lock(out.store->mu());
+  StoreTesting inside(*out.store);
   for (int i = 0; i < kSites; ++i) {
     Lead l;
     l.name = "Island Plumbing " + std::to_string(i);
@@ -195,7 +195,7 @@ std::string makeStore(const SiteServer& server, BenchStore& out) {
     l.website = server.siteUrl(i);
     l.source = "google";
     l.query = "plumbers in Honolulu";
-    if (!StoreTesting(*out.store).add(l)) return "lead " + std::to_string(i) + " taken as a duplicate";
+    if (!inside.add(l)) return "lead " + std::to_string(i) + " taken as a duplicate";
     out.leads.push_back(l);
   }
   return {};

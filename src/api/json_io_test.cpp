@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <string>
 
@@ -87,24 +88,27 @@ TEST(WriteJSONTest, AValueThatCannotBeWrittenIsAnError) {
   EXPECT_TRUE(res.body.starts_with("{\"error\":")) << res.body;
 }
 
-TEST(WriteErrTest, ChoosesTheMessage) {
+TEST(WriteErrTest, ChoosesTheMessageAndTheStatusByKind) {
   const Error user = Error::user("Your SerpApi key isn't valid.");
   const Error wrappedUser = user.wrap("search").wrap("job");
-  const Error plain("lead not found");
+  const Error notFound("lead not found", Error::Kind::kNotFound);
+  const Error conflict("a search is already running", Error::Kind::kConflict);
+  const Error disk = Error::fromErrno("write leads.json.tmp", ENOSPC);
   struct Case {
     const char* what;
-    const Error* err;
+    const Error& err;
     int status;
     std::string body;
   } cases[] = {
-      {"user error", &user, 400, R"({"error":"Your SerpApi key isn't valid."})"},
-      {"wrapped user error", &wrappedUser, 502, R"({"error":"Your SerpApi key isn't valid."})"},
-      {"plain error", &plain, 404, R"({"error":"lead not found"})"},
-      {"no error", nullptr, 500, R"({"error":"Something went wrong. Try again."})"},
+      {"user error", user, 400, R"({"error":"Your SerpApi key isn't valid."})"},
+      {"wrapped user error", wrappedUser, 400, R"({"error":"Your SerpApi key isn't valid."})"},
+      {"not found", notFound, 404, R"({"error":"lead not found"})"},
+      {"conflict", conflict, 409, R"({"error":"a search is already running"})"},
+      {"full disk", disk, 500, R"({"error":"write leads.json.tmp: no space left on device"})"},
   };
   for (const Case& c : cases) {
     httplib::Response res;
-    writeErr(res, c.err, c.status);
+    writeErr(res, c.err);
     EXPECT_EQ(res.status, c.status) << c.what;
     EXPECT_EQ(res.get_header_value("Content-Type"), "application/json") << c.what;
     EXPECT_EQ(res.body, c.body + "\n") << c.what;

@@ -47,11 +47,11 @@ struct JobRunner::Run {
   const Context& ctx;
   const SearchRef search;
   const size_t target;
-  std::vector<Lead> found;  // what this run took into the store, in order
+  std::vector<Lead> found = {};  // what this run took into the store, in order
   int64_t skipped = 0;      // this run's page results dropped as duplicates
-  std::string nextParams;   // where the source continues
+  std::string nextParams = {};   // where the source continues
   bool exhausted = false;
-  std::string serpApiKey;
+  std::string serpApiKey = {};
 };
 
 JobRunner::JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmSearch,

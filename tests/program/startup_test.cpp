@@ -119,10 +119,11 @@ TEST_F(Startup, AFailedFinalSaveIsReportedAndEndsWithStatusOne) {
     }
     ASSERT_EQ(p->waitForExit(), 1);
     const std::string log = readFile(data() + "/pemberlox.log");
-    const std::string reason = "write " + data() + "/leads.json.tmp";
-    EXPECT_THAT(log, testing::HasSubstr(reason));
-    EXPECT_THAT(log, testing::HasSubstr("Pemberlox couldn't save your lead list on quitting"));
-    EXPECT_THAT(p->stderrText(), testing::HasSubstr(reason));
+    const std::string reason = "couldn't save " + data() + "/leads.json: open " + data() +
+                               "/leads.json.tmp: is a directory";
+    EXPECT_THAT(log, ::testing::HasSubstr(reason));
+    EXPECT_THAT(log, ::testing::HasSubstr("Pemberlox couldn't save your lead list on quitting"));
+    EXPECT_THAT(p->stderrText(), ::testing::HasSubstr(reason));
     EXPECT_FALSE(fs::exists(data() + "/leads.json"));
   }
 }
