@@ -1,5 +1,6 @@
-// Files built into the program: the interface folder and the person finder's
-// word lists. The tables are generated at build time and never change.
+// Files built into the program (the person finder's word lists here; the
+// interface files are the api layer's). The tables are generated at build
+// time by cmake/embed.cmake and never change.
 #pragma once
 
 #include <span>
@@ -12,8 +13,6 @@ struct EmbeddedFile {
   std::string_view data;
 };
 
-// The interface files (src/ui), served at "/".
-std::span<const EmbeddedFile> uiFiles();
 // The word lists beside the person finder (src/person/*.txt).
 std::span<const EmbeddedFile> wordLists();
 

@@ -1,0 +1,268 @@
+// The lead list: the pipeline bar, filters and sort, the table (at most 600
+// rows drawn), ticking, and the Import CSV and Export CSV actions.
+
+const ROW_CAP = 600;
+const SORTS = {
+  new: (a, b) => b.found - a.found,
+  old: (a, b) => a.found - b.found,
+  name: null,  // by the user's locale collation, set up below
+  rating: (a, b) => b.rating - a.rating || b.reviews - a.reviews,
+  updated: (a, b) => b.updated - a.updated,
+};
+const collator = new Intl.Collator(undefined, { sensitivity: "base", numeric: true });
+SORTS.name = (a, b) => collator.compare(a.lead.name || "", b.lead.name || "");
+
+// Per lead object (a reload or a change brings a new object): what the
+// filters and sorts read, worked out once, and the drawn row.
+let facts = new WeakMap();
+let rows = new WeakMap();
+let importing = false;
+
+function factsOf(lead) {
+  let f = facts.get(lead);
+  if (!f) {
+    const emails = lead.emails || [];
+    f = {
+      lead,
+      text: [lead.name, lead.category, lead.address, lead.phone, lead.website, lead.notes,
+        lead.contactName, lead.contactTitle, ...emails].map((s) => s || "").join(" ").toLowerCase(),
+      found: Date.parse(lead.foundAt) || 0,
+      updated: Date.parse(lead.updatedAt) || 0,
+      rating: lead.rating > 0 ? lead.rating : 0,
+      reviews: lead.reviews || 0,
+    };
+    facts.set(lead, f);
+  }
+  return f;
+}
+
+function setupLeads() {
+  const f = state.filter;
+  $("fText").addEventListener("input", () => { f.text = $("fText").value; drawLeads(); });
+  $("fQuery").addEventListener("change", () => { f.query = $("fQuery").value; drawLeads(); });
+  $("fEmail").addEventListener("change", () => { f.email = $("fEmail").checked; drawLeads(); });
+  $("fPhone").addEventListener("change", () => { f.phone = $("fPhone").checked; drawLeads(); });
+  $("fPerson").addEventListener("change", () => { f.person = $("fPerson").checked; drawLeads(); });
+  $("fSort").addEventListener("change", () => { f.sort = $("fSort").value; drawLeads(); });
+  $("selClear").addEventListener("click", () => { state.selected.clear(); drawLeads(); });
+  $("tickAll").addEventListener("change", () => {
+    const on = $("tickAll").checked;
+    for (const l of filteredLeads()) on ? state.selected.add(l.id) : state.selected.delete(l.id);
+    drawLeads();
+  });
+  $("leadRows").addEventListener("change", (e) => {
+    const box = e.target.closest("input.row-tick");
+    if (!box) return;
+    box.checked ? state.selected.add(box.dataset.id) : state.selected.delete(box.dataset.id);
+    box.closest("tr").classList.toggle("ticked", box.checked);
+    drawLeadsHead(lastShown);
+  });
+  $("exportBtn").addEventListener("click", exportLeads);
+  $("importBtn").addEventListener("click", () => { if (!importing) $("importFile").click(); });
+  $("importFile").addEventListener("change", importLeads);
+}
+
+// The leads that pass every filter that is set, sorted; equal leads keep the
+// order of the list as received.
+function filteredLeads() {
+  const f = state.filter;
+  const text = f.text.toLowerCase();
+  const kept = [];
+  for (const lead of state.leads) {
+    if (f.status && lead.status !== f.status) continue;
+    if (f.query && lead.query !== f.query) continue;
+    if (f.email && !(lead.emails && lead.emails.length)) continue;
+    if (f.phone && !lead.phone) continue;
+    if (f.person && !lead.contactName) continue;
+    const facts = factsOf(lead);
+    if (text && !facts.text.includes(text)) continue;
+    kept.push(facts);
+  }
+  kept.sort(SORTS[f.sort] || SORTS.new);
+  return kept.map((x) => x.lead);
+}
+
+let lastShown = [];
+
+function drawLeads() {
+  // Ticks of leads that are gone are dropped.
+  if (state.selected.size) {
+    const known = new Set(state.leads.map((l) => l.id));
+    for (const l of state.jobLeads) known.add(l.id);
+    for (const id of [...state.selected]) if (!known.has(id)) state.selected.delete(id);
+  }
+  const shown = filteredLeads();
+  lastShown = shown;
+  drawPipeline();
+  drawQueryChoices();
+  drawLeadsHead(shown);
+
+  const all = state.leads.length;
+  $("leadsEmpty").hidden = shown.length > 0;
+  $("leadTableWrap").hidden = shown.length === 0;
+  if (all === 0) {
+    $("leadsEmpty").replaceChildren(h("b", { text: "No leads yet" }),
+      h("p", { text: "Run a search and every new business lands here." }),
+      h("button", { class: "btn btn-primary", type: "button", text: "Find leads", onclick: () => showView("find") }));
+  } else if (shown.length === 0) {
+    $("leadsEmpty").replaceChildren(h("b", { text: "No leads match these filters" }),
+      h("p", { text: "Clear a filter to see more." }));
+  }
+  const drawn = [];
+  for (let i = 0; i < shown.length && i < ROW_CAP; i++) drawn.push(leadRow(shown[i]));
+  $("leadRows").replaceChildren(...drawn);
+}
+
+// The header line, the selection count and the head tick box.
+function drawLeadsHead(shown) {
+  const all = state.leads.length;
+  const withEmail = state.leads.filter((l) => l.emails && l.emails.length).length;
+  let line = "";
+  if (all > 0) {
+    line = all.toLocaleString() + " leads saved, " + withEmail.toLocaleString() + " with an email address.";
+    if (shown.length < all) line += " Showing " + shown.length.toLocaleString() + ".";
+  }
+  $("leadsSummary").textContent = line;
+  const n = state.selected.size;
+  $("selInfo").hidden = n === 0;
+  $("selCount").textContent = n.toLocaleString();
+  let ticked = 0;
+  for (const l of shown) if (state.selected.has(l.id)) ticked++;
+  const box = $("tickAll");
+  box.checked = shown.length > 0 && ticked === shown.length;
+  box.indeterminate = ticked > 0 && ticked < shown.length;
+}
+
+function drawPipeline() {
+  const counts = new Map(state.statuses.map((s) => [s, 0]));
+  for (const l of state.leads) if (counts.has(l.status)) counts.set(l.status, counts.get(l.status) + 1);
+  const total = state.leads.length;
+  const bar = [];
+  for (const [s, n] of counts) {
+    if (!n) continue;
+    const seg = h("div", { class: "pipe-seg", title: s + ": " + n.toLocaleString() });
+    seg.style.flexGrow = n;
+    seg.style.setProperty("--status", statusVar(s));
+    bar.push(seg);
+  }
+  $("pipeBar").replaceChildren(...bar);
+  const f = state.filter;
+  const legend = [h("button", {
+    class: "pipe-btn", type: "button", "aria-pressed": String(!f.status),
+    onclick: () => { f.status = ""; drawLeads(); },
+  }, "All", h("span", { class: "pipe-n", text: total.toLocaleString() }))];
+  for (const [s, n] of counts) {
+    const dot = h("span", { class: "dot" });
+    dot.style.setProperty("--status", statusVar(s));
+    legend.push(h("button", {
+      class: "pipe-btn", type: "button", "aria-pressed": String(f.status === s),
+      onclick: () => { f.status = f.status === s ? "" : s; drawLeads(); },
+    }, dot, s, h("span", { class: "pipe-n", text: n.toLocaleString() })));
+  }
+  $("pipeLegend").replaceChildren(...legend);
+}
+
+function drawQueryChoices() {
+  const seen = new Set();
+  for (const l of state.leads) if (l.query) seen.add(l.query);
+  const sel = $("fQuery");
+  const key = [...seen].join("\n");
+  if (sel.dataset.key !== key) {
+    sel.dataset.key = key;
+    sel.replaceChildren(h("option", { value: "", text: "All searches" }), ...[...seen].map((q) => h("option", { value: q, text: q })));
+  }
+  if (state.filter.query && !seen.has(state.filter.query)) {
+    sel.append(h("option", { value: state.filter.query, text: state.filter.query }));
+  }
+  sel.value = state.filter.query;
+}
+
+function reachIcon(name, value, tip) {
+  const span = h("span", { class: "reach-icon" + (value ? " on" : ""), title: tip });
+  span.append(icon(name));
+  return span;
+}
+
+// One table row, made once per lead object and kept for later draws.
+function leadRow(lead) {
+  let tr = rows.get(lead);
+  if (!tr) {
+    const emails = lead.emails || [];
+    const unvisited = !!lead.website && !lead.enriched;
+    const contact = trimSpace(lead.contactName)
+      ? [h("div", { class: "cell-main", text: lead.contactName }), h("div", { class: "cell-sub", text: lead.contactTitle || "Job title not listed" })]
+      : [h("div", { class: "cell-none", text: unvisited ? "Not checked yet" : "Not found" })];
+    tr = h("tr", { class: "lead-row", "data-stripe": lead.id },
+      h("td", { class: "c-tick" }, h("input", { type: "checkbox", class: "row-tick", "aria-label": "Select " + lead.name, "data-id": lead.id })),
+      h("td", { class: "c-biz" }, h("div", { class: "cell-main biz", text: lead.name }), h("div", { class: "cell-sub", text: lead.category || "" })),
+      h("td", { class: "c-person" }, ...contact),
+      h("td", { class: "c-reach" },
+        reachIcon("phone", lead.phone, lead.phone || "No phone"),
+        reachIcon("mail", emails.length, emails.length ? emails.join(", ") : "No email"),
+        reachIcon("globe", lead.website, lead.website || "No website")),
+      h("td", { class: "c-loc", text: cityOf(lead.address) || lead.address || "" }),
+      h("td", { class: "c-rating" + (lead.rating > 0 ? "" : " faint"), text: lead.rating > 0 ? lead.rating.toFixed(1) : "–" }),
+      h("td", { class: "c-status" }, statusSelect(lead)),
+      h("td", { class: "c-found", text: shortDate(lead.foundAt) }));
+    rows.set(lead, tr);
+  }
+  const on = state.selected.has(lead.id);
+  tr.firstChild.firstChild.checked = on;
+  tr.classList.toggle("ticked", on);
+  return tr;
+}
+
+let exporting = false;
+
+async function exportLeads() {
+  if (exporting) return;
+  const shown = filteredLeads();
+  if (shown.length === 0) {
+    // An empty list would mean every lead to the server.
+    toast(state.leads.length ? "No leads match these filters, so there's nothing to export." : "There are no leads to export yet.", { error: true });
+    return;
+  }
+  const ids = shown.length === state.leads.length ? [] : shown.map((l) => l.id);
+  exporting = true;
+  try {
+    const r = await api("/export", "POST", { ids });
+    savedToast("Saved " + r.count + " leads to your Downloads folder", r.path, 7000);
+  } catch (err) {
+    toastError(err);
+  } finally {
+    exporting = false;
+  }
+}
+
+// A toast for a file written to Downloads, with the action that shows it.
+function savedToast(message, path, lifetime) {
+  toast(message, {
+    lifetime,
+    action: { label: "Show file", run: () => api("/open", "POST", { folder: path }).catch(toastError) },
+  });
+}
+
+async function importLeads() {
+  const input = $("importFile");
+  const file = input.files && input.files[0];
+  input.value = "";  // the same file can be picked again
+  if (!file || importing) return;
+  importing = true;
+  $("importBtn").disabled = true;
+  try {
+    const csv = await file.text();
+    const r = await api("/import", "POST", { csv });
+    toast("Imported " + r.added + " leads" + (r.skipped ? ", skipped " + r.skipped + " already in your list" : ""));
+    await reloadLeads();
+  } catch (err) {
+    toastError(err);
+  } finally {
+    importing = false;
+    $("importBtn").disabled = false;
+  }
+}
+
+function enterLeads() {
+  drawLeads();
+  reloadLeads().catch(toastError);
+}
