@@ -148,7 +148,7 @@ function drawFindResults() {
   const withEmail = leads.filter((l) => (l.emails || []).length > 0).length;
   const withPerson = leads.filter((l) => trimSpace(l.contactName)).length;
   const stat = (n, label, dim) => h("div", { class: "stat" + (dim ? " dim" : "") },
-    h("div", { class: "stat-num", text: Number(n || 0).toLocaleString() }), h("div", { class: "stat-label", text: label }));
+    h("div", { class: "stat-num", text: num(n) }), h("div", { class: "stat-label", text: label }));
   const stats = [
     stat(leads.length, plural(leads.length, "new lead", "new leads")),
     stat(withEmail, "with an email", running),
@@ -186,7 +186,7 @@ function resultRow(lead) {
   const unvisited = !!lead.website && !lead.enriched;
   const meta = [lead.category || "Business", cityOf(lead.address)].filter(Boolean).join(" · ");
   const rating = lead.rating > 0
-    ? h("span", { class: "rating" }, "★ " + lead.rating.toFixed(1) + (lead.reviews ? " · " + lead.reviews.toLocaleString() + " reviews" : "")) : null;
+    ? h("span", { class: "rating" }, "★ " + lead.rating.toFixed(1) + (lead.reviews ? " · " + num(lead.reviews) + " reviews" : "")) : null;
   let person;
   if (trimSpace(lead.contactName)) {
     person = h("div", { class: "person" }, h("b", { text: lead.contactName }),

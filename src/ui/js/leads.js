@@ -110,7 +110,10 @@ function drawLeads() {
   }
   const drawn = [];
   for (let i = 0; i < shown.length && i < ROW_CAP; i++) drawn.push(leadRow(shown[i]));
-  $("leadRows").replaceChildren(...drawn);
+  // Rows already in place stay: moving hundreds of rows costs a full layout.
+  const body = $("leadRows");
+  const current = body.children;
+  if (current.length !== drawn.length || drawn.some((tr, i) => current[i] !== tr)) body.replaceChildren(...drawn);
 }
 
 // The header line, the selection count and the head tick box.
@@ -119,13 +122,13 @@ function drawLeadsHead(shown) {
   const withEmail = state.leads.filter((l) => l.emails && l.emails.length).length;
   let line = "";
   if (all > 0) {
-    line = all.toLocaleString() + " leads saved, " + withEmail.toLocaleString() + " with an email address.";
-    if (shown.length < all) line += " Showing " + shown.length.toLocaleString() + ".";
+    line = num(all) + " leads saved, " + num(withEmail) + " with an email address.";
+    if (shown.length < all) line += " Showing " + num(shown.length) + ".";
   }
   $("leadsSummary").textContent = line;
   const n = state.selected.size;
   $("selInfo").hidden = n === 0;
-  $("selCount").textContent = n.toLocaleString();
+  $("selCount").textContent = num(n);
   let ticked = 0;
   for (const l of shown) if (state.selected.has(l.id)) ticked++;
   const box = $("tickAll");
@@ -140,7 +143,7 @@ function drawPipeline() {
   const bar = [];
   for (const [s, n] of counts) {
     if (!n) continue;
-    const seg = h("div", { class: "pipe-seg", title: s + ": " + n.toLocaleString() });
+    const seg = h("div", { class: "pipe-seg", title: s + ": " + num(n) });
     seg.style.flexGrow = n;
     seg.style.setProperty("--status", statusVar(s));
     bar.push(seg);
@@ -150,14 +153,14 @@ function drawPipeline() {
   const legend = [h("button", {
     class: "pipe-btn", type: "button", "aria-pressed": String(!f.status),
     onclick: () => { f.status = ""; drawLeads(); },
-  }, "All", h("span", { class: "pipe-n", text: total.toLocaleString() }))];
+  }, "All", h("span", { class: "pipe-n", text: num(total) }))];
   for (const [s, n] of counts) {
     const dot = h("span", { class: "dot" });
     dot.style.setProperty("--status", statusVar(s));
     legend.push(h("button", {
       class: "pipe-btn", type: "button", "aria-pressed": String(f.status === s),
       onclick: () => { f.status = f.status === s ? "" : s; drawLeads(); },
-    }, dot, s, h("span", { class: "pipe-n", text: n.toLocaleString() })));
+    }, dot, s, h("span", { class: "pipe-n", text: num(n) })));
   }
   $("pipeLegend").replaceChildren(...legend);
 }

@@ -150,6 +150,13 @@ function cityOf(address) {
   return city;
 }
 
+// Formatters are made once: making one per call costs more than the
+// formatting itself, and a table draws hundreds of dates.
+const numberFormat = new Intl.NumberFormat();
+const dayFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
+const dayYearFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", year: "numeric" });
+const num = (n) => numberFormat.format(Number(n) || 0);
+
 function shortDate(time) {
   const d = new Date(time);
   if (!time || isNaN(d)) return "";
@@ -158,9 +165,7 @@ function shortDate(time) {
   const diff = Math.round((day(now) - day(d)) / 86400000);
   if (diff === 0) return "Today";
   if (diff === 1) return "Yesterday";
-  const opts = { month: "short", day: "numeric" };
-  if (d.getFullYear() !== now.getFullYear()) opts.year = "numeric";
-  return d.toLocaleDateString(undefined, opts);
+  return (d.getFullYear() === now.getFullYear() ? dayFormat : dayYearFormat).format(d);
 }
 
 // ---- templates
@@ -240,7 +245,7 @@ function statusVar(status) {
 }
 
 function setLeadBadge() {
-  $("leadCount").textContent = state.leads.length.toLocaleString();
+  $("leadCount").textContent = num(state.leads.length);
 }
 
 async function reloadLeads() {

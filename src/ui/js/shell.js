@@ -37,10 +37,10 @@ async function readMeter(fresh) {
   const left = Number(usage.left) || 0;
   const total = Number(usage.total) || 0;
   const pct = total > 0 ? Math.max(0, Math.min(100, (100 * left) / total)) : 0;
-  $("meterLeft").textContent = left.toLocaleString();
+  $("meterLeft").textContent = num(left);
   $("meterFill").style.width = pct + "%";
   meter.classList.toggle("low", pct < METER_LOW);
-  $("meterNote").textContent = total > 0 ? "left of " + total.toLocaleString() + " this month" : "left this month";
+  $("meterNote").textContent = total > 0 ? "left of " + num(total) + " this month" : "left this month";
   return usage;
 }
 

@@ -84,8 +84,8 @@ test("a Google Maps job: progress while it runs, results, and Find 10 more", asy
   assert.equal(await page.locator("#moreBtn").textContent(), "Find 10 more");
 
   await page.locator("#findInput").fill("  plumbers in Austin  ");
-  await page.locator("#findBtn").click();
-  await page.locator("#findBtn").click();  // a second click while the first runs does nothing
+  // Sent twice at once: the second goes nowhere while the first call runs.
+  await page.locator("#findForm").evaluate((form) => { form.requestSubmit(); form.requestSubmit(); });
   const progress = page.locator("#progressText");
   await page.waitForFunction(() => document.getElementById("progressText").textContent.startsWith("Found 5"));
   assert.equal(await progress.textContent(), "Found 5 new so far, skipped 1 already in your list");
