@@ -14,12 +14,20 @@ function listen(handler) {
 
 // A fake service: `answers` is a queue of { status, body, hold } taken in
 // order (the last one repeats); `requests` records every request's URL.
+// `fixed` answers the paths that always answer the same (SerpApi's account).
 class FakeService {
-  constructor(name) {
+  constructor(name, fixed = {}) {
     this.name = name;
     this.answers = [];
     this.requests = [];
+    this.fixed = fixed;
     this.server = null;
+  }
+  // Forgets what earlier tests queued and saw.
+  reset() {
+    this.answers.length = 0;
+    this.requests.length = 0;
+    return this;
   }
   async start() {
     this.server = await listen((req, res) => this.handle(req, res));
@@ -33,6 +41,11 @@ class FakeService {
     return this;
   }
   handle(req, res) {
+    const fixed = this.fixed[req.url.split("?")[0]];
+    if (fixed) {
+      res.writeHead(200, { "Content-Type": "application/json" }).end(JSON.stringify(fixed));
+      return;
+    }
     this.requests.push(req.url);
     const a = this.answers.length > 1 ? this.answers.shift() : this.answers[0];
     const send = () => {
@@ -76,7 +89,10 @@ function serpPage(places, next) {
 }
 
 async function startFakes() {
-  const serp = await new FakeService("serpapi").start();
+  // 20 of 250 searches left this month.
+  const serp = await new FakeService("serpapi", {
+    "/account.json": { searches_per_month: 250, plan_searches_left: 20, total_searches_left: 20, this_month_usage: 230, plan_name: "Free Plan" },
+  }).start();
   const nominatim = await new FakeService("nominatim").start();
   const overpass = await new FakeService("overpass").start();
   return {

@@ -1,22 +1,15 @@
 // The find view against the real program and a fake SerpApi: the key notice,
 // a blank search, the count choice, progress while a job runs, and more.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { startProgram } = require("../lib/program");
-const { startFakes, gate, serpPlace, serpPage } = require("../lib/fakes");
-const { launch, shot, openApp } = require("../lib/browser");
+const { gate, serpPlace, serpPage } = require("../lib/fakes");
+const { shot, openApp } = require("../lib/browser");
+const { suite } = require("../lib/suite");
 const seed = require("../lib/seed");
 
-let browser, fakes;
-before(async () => {
-  browser = await launch();
-  fakes = await startFakes();
-});
-after(async () => {
-  await browser?.close();
-  await fakes?.close();
-});
+const shared = suite({ fakes: true });
 
 // POST /api/search bodies the page sends.
 function searchCalls(page) {
@@ -26,9 +19,9 @@ function searchCalls(page) {
 }
 
 test("Google Maps without a key shows the key notice and sends nothing", async (t) => {
-  const program = await startProgram({ seed: seed.dataFile([]), env: fakes.env });
+  const program = await startProgram({ seed: seed.dataFile([]), env: shared.fakes.env });
   t.after(() => program.stop());
-  const page = await browser.page();
+  const page = await shared.browser.page();
   const calls = searchCalls(page);
   await openApp(page, program);
 
@@ -65,20 +58,24 @@ test("Google Maps without a key shows the key notice and sends nothing", async (
 test("a Google Maps job: progress while it runs, results, and Find 10 more", async (t) => {
   const known = seed.lead(1, { placeId: "place-1", name: "Place 1" });
   const program = await startProgram({
-    seed: seed.dataFile([known], { serpApiKey: "test-key-0000-1234" }), env: fakes.env,
+    seed: seed.dataFile([known], { serpApiKey: "test-key-0000-1234" }), env: shared.fakes.env,
   });
   t.after(() => program.stop());
-  fakes.serp.answers.length = 0;
-  fakes.serp.requests.length = 0;
+  shared.fakes.serp.reset();
   const secondPage = gate();
   // Page one: the known business and five new ones; page two waits.
-  fakes.serp.answer(serpPage([1, 2, 3, 4, 5, 6].map((i) => serpPlace(i)), 20));
-  fakes.serp.answer(serpPage([7, 8, 9, 10, 11, 12].map((i) => serpPlace(i)), 40), { hold: secondPage });
-  fakes.serp.answer(serpPage([13, 14].map((i) => serpPlace(i))));
+  shared.fakes.serp.answer(serpPage([1, 2, 3, 4, 5, 6].map((i) => serpPlace(i)), 20));
+  shared.fakes.serp.answer(serpPage([7, 8, 9, 10, 11, 12].map((i) => serpPlace(i)), 40), { hold: secondPage });
+  shared.fakes.serp.answer(serpPage([13, 14].map((i) => serpPlace(i))));
 
-  const page = await browser.page();
+  const page = await shared.browser.page();
   const calls = searchCalls(page);
   await openApp(page, program);
+  // 20 of 250 searches left: the meter is 8 % full and in the danger colour.
+  await page.locator("#meterLeft", { hasText: "20" }).waitFor();
+  assert.equal(await page.locator("#meterNote").textContent(), "left of 250 this month");
+  assert.equal(await page.locator("#meterFill").evaluate((el) => el.style.width), "8%");
+  assert.equal(await page.locator("#meterFill").evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(255, 138, 128)");
   await page.locator("#countSeg button", { hasText: "10" }).click();
   assert.equal(await page.locator("#findBtn").textContent(), "Find 10 leads");
   assert.equal(await page.locator("#moreBtn").textContent(), "Find 10 more");

@@ -1,20 +1,19 @@
 // The lead list: the 600-row cap with whole-list ticking, the pipeline
 // filter, what Export CSV sends, and the drafts dialog's line and warning.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { startProgram } = require("../lib/program");
-const { launch, shot, openApp } = require("../lib/browser");
+const { shot, openApp } = require("../lib/browser");
+const { suite } = require("../lib/suite");
 const seed = require("../lib/seed");
 
 const STATUSES = ["New", "Contacted", "Replied", "Demo booked", "Trial", "Customer", "Not interested"];
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+const shared = suite();
 
 async function openLeads(program) {
-  const page = await browser.page();
+  const page = await shared.browser.page();
   await openApp(page, program);
   await page.locator('.nav-item[data-view="leads"]').click();
   await page.locator("#leadRows tr").first().waitFor();

@@ -1,25 +1,18 @@
 // Whatever a lead holds is shown as text: markup in any field stays letters
 // on the screen, and stored addresses never become links the page follows.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { startProgram } = require("../lib/program");
-const { startFakes, serpPage } = require("../lib/fakes");
-const { launch, shot, openApp } = require("../lib/browser");
+const { serpPage } = require("../lib/fakes");
+const { shot, openApp } = require("../lib/browser");
+const { suite } = require("../lib/suite");
 const seed = require("../lib/seed");
 
 const MARKUP = "<img src=x onerror=\"window.__ran=(window.__ran||0)+1\">";
 const SCRIPT_URL = "javascript:window.__ran=(window.__ran||0)+1";
 
-let browser, fakes;
-before(async () => {
-  browser = await launch();
-  fakes = await startFakes();
-});
-after(async () => {
-  await browser?.close();
-  await fakes?.close();
-});
+const shared = suite({ fakes: true });
 
 test("markup and script addresses in every field of a lead stay text", async (t) => {
   const hostile = seed.lead(1, {
@@ -29,15 +22,15 @@ test("markup and script addresses in every field of a lead stay text", async (t)
     contactSource: SCRIPT_URL, status: MARKUP, enriched: false,
   });
   const program = await startProgram({
-    seed: seed.dataFile([hostile, seed.lead(2)], { serpApiKey: "test-key-0000-1234" }), env: fakes.env,
+    seed: seed.dataFile([hostile, seed.lead(2)], { serpApiKey: "test-key-0000-1234" }), env: shared.fakes.env,
   });
   t.after(() => program.stop());
-  fakes.serp.answers.length = 0;
-  fakes.serp.answer(serpPage([{
+  shared.fakes.serp.reset();
+  shared.fakes.serp.answer(serpPage([{
     title: MARKUP, place_id: "hostile-place", address: MARKUP, phone: MARKUP, website: SCRIPT_URL, type: MARKUP, rating: 4.1, reviews: 3,
   }]));
 
-  const page = await browser.page();
+  const page = await shared.browser.page();
   let dialogs = 0;
   page.on("dialog", (d) => { dialogs++; d.dismiss(); });
   await openApp(page, program);
