@@ -10,6 +10,7 @@ const seed = require("../../tests/browser/lib/seed");
 
 const STATUSES = ["New", "Contacted", "Replied", "Demo booked", "Trial", "Customer", "Not interested"];
 const ROUNDS = 3;
+const WAIT = { timeout: 600000, polling: "raf" };
 const TYPED = "business 12";
 
 function leads(n) {
@@ -30,15 +31,22 @@ async function measure(browser, n) {
   const program = await startProgram({ seed: seed.dataFile(leads(n)) });
   try {
     const opens = [];
+    const transfers = [];
     const keys = [];
-    for (let round = 0; round < ROUNDS; round++) {
+    const rounds = n > 20000 ? 1 : ROUNDS;
+    for (let round = 0; round < rounds; round++) {
       const page = await browser.page();
       const t0 = Date.now();
       await page.goto(program.address);
-      await page.waitForFunction(() => !document.body.classList.contains("starting"), null, { polling: "raf" });
+      await page.waitForFunction(() => !document.body.classList.contains("starting"), null, WAIT);
       await page.locator('.nav-item[data-view="leads"]').click();
-      await page.waitForFunction(() => document.querySelector("#leadRows tr"), null, { polling: "raf" });
+      await page.waitForFunction(() => document.querySelector("#leadRows tr"), null, WAIT);
       opens.push(Date.now() - t0);
+      // The program's share: from the request for the list to its last byte.
+      transfers.push(Math.round(await page.evaluate(() => {
+        const e = performance.getEntriesByType("resource").find((r) => r.name.endsWith("/api/leads"));
+        return e ? e.responseEnd - e.requestStart : NaN;
+      })));
       // One character at a time, as typed; each timed from the input event to
       // the table laid out again.
       keys.push(...await page.evaluate((typed) => {
@@ -63,8 +71,8 @@ async function measure(browser, n) {
       if (page.problems.length) throw new Error(page.problems.join("\n"));
       await page.close();
     }
-    console.log(`${n.toLocaleString("en")} leads: page open to lead list drawn ${median(opens)} ms (median of ${ROUNDS}, ` +
-      `max ${Math.max(...opens)}); keystroke to redrawn table median ${median(keys).toFixed(1)} ms, ` +
+    console.log(`${n.toLocaleString("en")} leads: page open to lead list drawn ${median(opens)} ms (median of ${rounds}, ` +
+      `max ${Math.max(...opens)}; of it GET /api/leads ${median(transfers)} ms); keystroke to redrawn table median ${median(keys).toFixed(1)} ms, ` +
       `max ${Math.max(...keys).toFixed(1)} ms over ${keys.length} keystrokes`);
   } finally {
     await program.stop();

@@ -58,3 +58,32 @@ test("with the token the page starts on the find view with its sidebar", async (
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test("narrower windows drop columns, then the picture, then the sidebar; reduced motion stops animations", async () => {
+  const page = await browser.page();
+  await openApp(page, program);
+  await page.locator('.nav-item[data-view="leads"]').click();
+  const visible = (sel) => page.locator(sel).first().isVisible();
+  const cases = [
+    // width, Location column, find picture, sidebar
+    [1320, true, true, true],
+    [1100, false, true, true],
+    [1000, false, false, true],
+    [700, false, false, false],
+  ];
+  for (const [width, location, picture, sidebar] of cases) {
+    await page.setViewportSize({ width, height: 860 });
+    await page.locator('.nav-item[data-view="leads"]').evaluate((b) => b.click());
+    assert.equal(await visible("#view-leads th.c-loc"), location, "Location at " + width);
+    assert.equal(await visible("#view-leads th.c-found"), location, "Found at " + width);
+    assert.equal(await visible(".side"), sidebar, "sidebar at " + width);
+    await page.locator('.nav-item[data-view="find"]').evaluate((b) => b.click());
+    assert.equal(await visible(".find-art"), picture, "picture at " + width);
+  }
+  await shot(page, "find-narrow");
+  await page.setViewportSize({ width: 1320, height: 860 });
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  const spin = await page.locator(".spinner").evaluate((el) => getComputedStyle(el).animationDuration);
+  assert.equal(spin, "0s");
+  await page.close();
+});
