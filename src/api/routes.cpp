@@ -3,6 +3,7 @@
 #include <array>
 
 #include "api/control.h"
+#include "api/exchange_endpoints.h"
 #include "api/guards.h"
 #include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
@@ -24,6 +25,9 @@ constexpr std::array kRoutes = {
     Route{"POST", "/api/search", true, handleSearch},
     Route{"GET", "/api/jobs/{id}", true, handleJob},
     Route{"GET", "/api/searches", true, handleSearches},
+    Route{"POST", "/api/export", true, handleExport},
+    Route{"POST", "/api/export-drafts", true, handleExportDrafts},
+    Route{"POST", "/api/import", true, handleImport},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 
