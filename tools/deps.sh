@@ -4,7 +4,9 @@
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
   liburiparser-dev rapidjson-dev)
-deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2)
+# python3 and libreoffice-calc-nogui: exports read back as other programs read them.
+deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
+  libreoffice-calc-nogui)
 deps_browser=(chromium nodejs npm)
 
 install_missing() {

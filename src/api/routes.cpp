@@ -3,6 +3,7 @@
 #include <array>
 
 #include "api/control.h"
+#include "api/exchange_endpoints.h"
 #include "api/guards.h"
 #include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
@@ -28,6 +29,9 @@ constexpr std::array kRoutes = {
     Route{"GET", "/api/searches", true, handleSearches},
     Route{"PUT", "/api/settings", true, handlePutSettings},
     Route{"GET", "/api/usage", true, handleUsage},
+    Route{"POST", "/api/export", true, handleExport},
+    Route{"POST", "/api/export-drafts", true, handleExportDrafts},
+    Route{"POST", "/api/import", true, handleImport},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 

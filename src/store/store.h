@@ -37,6 +37,14 @@ struct StoreEnv {
 
 class Store;
 
+// What an import did: leads added, leads skipped (blank name or already
+// known; the two add up to the leads given) and the error of its one save.
+struct ImportResult {
+  int64_t added = 0;
+  int64_t skipped = 0;
+  Status saved;
+};
+
 // Opens the data folder `dataDir` (made when missing): reads leads.json, or
 // starts a new document when there is none, keeps a backup of the file as
 // read, fills in the defaults and builds the index. Never writes leads.json.
@@ -111,6 +119,10 @@ class Store {
   // Moves each listed lead whose status is exactly "New" to "Contacted", all
   // with one time stamp; gives how many changed. Saves only when one did.
   Result<int> MarkContacted(std::span<const std::string> ids);
+  // Adds the imported leads, in order, as one batch under the lock: a lead
+  // with a blank name or one already known (also from earlier in the batch)
+  // is skipped. Saves once, also when nothing was added.
+  ImportResult Import(std::vector<Lead> leads);
 
   // Full path of leads.json.
   const std::string& path() const { return path_; }
