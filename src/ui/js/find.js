@@ -205,7 +205,7 @@ function resultRow(lead) {
       h("div", { class: "reach-line" + (email ? " on" : "") }, icon("mail"),
         h("span", { text: email || (unvisited ? "Checking website…" : "No email found") })),
       contactLine("globe", lead.website ? hostOf(lead.website) : "", "No website")),
-    h("div", { class: "result-status" }, statusSelect(lead)));
+    h("div", { class: "result-status" }, statusPill(lead)));
   row.style.setProperty("--status", statusVar(lead.status));
   return row;
 }

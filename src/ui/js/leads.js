@@ -14,9 +14,33 @@ SORTS.name = (a, b) => collator.compare(a.lead.name || "", b.lead.name || "");
 
 // Per lead object (a reload or a change brings a new object): what the
 // filters and sorts read, worked out once, and the drawn row.
-let facts = new WeakMap();
-let rows = new WeakMap();
+const facts = new WeakMap();
+const rows = new WeakMap();
 let importing = false;
+
+// Per version of the page's list: the list in each sort order and the
+// number of leads with an e-mail address. Filtering the sorted list keeps
+// its order, so a keystroke filters without sorting again.
+let listCache = { sorted: new Map(), withEmail: -1 };
+
+function leadsChanged() {
+  listCache = { sorted: new Map(), withEmail: -1 };
+}
+
+function sortedFacts(sort) {
+  const key = SORTS[sort] ? sort : "new";
+  let list = listCache.sorted.get(key);
+  if (!list) {
+    list = state.leads.map(factsOf).sort(SORTS[key]);
+    listCache.sorted.set(key, list);
+  }
+  return list;
+}
+
+function withEmailCount() {
+  if (listCache.withEmail < 0) listCache.withEmail = state.leads.filter((l) => l.emails && l.emails.length).length;
+  return listCache.withEmail;
+}
 
 function factsOf(lead) {
   let f = facts.get(lead);
@@ -68,18 +92,17 @@ function filteredLeads() {
   const f = state.filter;
   const text = f.text.toLowerCase();
   const kept = [];
-  for (const lead of state.leads) {
+  for (const facts of sortedFacts(f.sort)) {
+    const lead = facts.lead;
     if (f.status && lead.status !== f.status) continue;
     if (f.query && lead.query !== f.query) continue;
     if (f.email && !(lead.emails && lead.emails.length)) continue;
     if (f.phone && !lead.phone) continue;
     if (f.person && !lead.contactName) continue;
-    const facts = factsOf(lead);
     if (text && !facts.text.includes(text)) continue;
-    kept.push(facts);
+    kept.push(lead);
   }
-  kept.sort(SORTS[f.sort] || SORTS.new);
-  return kept.map((x) => x.lead);
+  return kept;
 }
 
 let lastShown = [];
@@ -119,7 +142,7 @@ function drawLeads() {
 // The header line, the selection count and the head tick box.
 function drawLeadsHead(shown) {
   const all = state.leads.length;
-  const withEmail = state.leads.filter((l) => l.emails && l.emails.length).length;
+  const withEmail = withEmailCount();
   let line = "";
   if (all > 0) {
     line = num(all) + " leads saved, " + num(withEmail) + " with an email address.";
@@ -180,33 +203,60 @@ function drawQueryChoices() {
   sel.value = state.filter.query;
 }
 
-function reachIcon(name, value, tip) {
-  const span = h("span", { class: "reach-icon" + (value ? " on" : ""), title: tip });
-  span.append(icon(name));
-  return span;
+// The skeleton every table row is cloned from: cloning one prepared row
+// costs a fraction of building its dozens of elements one by one.
+let rowProto = null;
+function rowSkeleton() {
+  if (!rowProto) {
+    const reach = (name) => h("span", { class: "reach-icon" }, icon(name));
+    rowProto = h("tr", { class: "lead-row" },
+      h("td", { class: "c-tick" }, h("input", { type: "checkbox", class: "row-tick" })),
+      h("td", { class: "c-biz" }, h("div", { class: "cell-main biz" }), h("div", { class: "cell-sub" })),
+      h("td", { class: "c-person" }, h("div"), h("div")),
+      h("td", { class: "c-reach" }, reach("phone"), reach("mail"), reach("globe")),
+      h("td", { class: "c-loc" }),
+      h("td", { class: "c-rating" }),
+      h("td", { class: "c-status" }, statusPill({ id: "", status: "" })),
+      h("td", { class: "c-found" }));
+  }
+  return rowProto.cloneNode(true);
+}
+
+function setReach(span, value, tip) {
+  span.title = tip;
+  if (value) span.classList.add("on");
 }
 
 // One table row, made once per lead object and kept for later draws.
 function leadRow(lead) {
   let tr = rows.get(lead);
   if (!tr) {
+    tr = rowSkeleton();
+    const [tick, biz, person, reach, loc, rating, status, found] = tr.children;
     const emails = lead.emails || [];
-    const unvisited = !!lead.website && !lead.enriched;
-    const contact = trimSpace(lead.contactName)
-      ? [h("div", { class: "cell-main", text: lead.contactName }), h("div", { class: "cell-sub", text: lead.contactTitle || "Job title not listed" })]
-      : [h("div", { class: "cell-none", text: unvisited ? "Not checked yet" : "Not found" })];
-    tr = h("tr", { class: "lead-row", "data-stripe": lead.id },
-      h("td", { class: "c-tick" }, h("input", { type: "checkbox", class: "row-tick", "aria-label": "Select " + lead.name, "data-id": lead.id })),
-      h("td", { class: "c-biz" }, h("div", { class: "cell-main biz", text: lead.name }), h("div", { class: "cell-sub", text: lead.category || "" })),
-      h("td", { class: "c-person" }, ...contact),
-      h("td", { class: "c-reach" },
-        reachIcon("phone", lead.phone, lead.phone || "No phone"),
-        reachIcon("mail", emails.length, emails.length ? emails.join(", ") : "No email"),
-        reachIcon("globe", lead.website, lead.website || "No website")),
-      h("td", { class: "c-loc", text: cityOf(lead.address) || lead.address || "" }),
-      h("td", { class: "c-rating" + (lead.rating > 0 ? "" : " faint"), text: lead.rating > 0 ? lead.rating.toFixed(1) : "–" }),
-      h("td", { class: "c-status" }, statusSelect(lead)),
-      h("td", { class: "c-found", text: shortDate(lead.foundAt) }));
+    tr.dataset.stripe = lead.id;
+    tick.firstChild.dataset.id = lead.id;
+    tick.firstChild.setAttribute("aria-label", "Select " + lead.name);
+    biz.firstChild.textContent = lead.name;
+    biz.lastChild.textContent = lead.category || "";
+    if (trimSpace(lead.contactName)) {
+      person.firstChild.className = "cell-main";
+      person.firstChild.textContent = lead.contactName;
+      person.lastChild.className = "cell-sub";
+      person.lastChild.textContent = lead.contactTitle || "Job title not listed";
+    } else {
+      person.firstChild.className = "cell-none";
+      person.firstChild.textContent = lead.website && !lead.enriched ? "Not checked yet" : "Not found";
+      person.lastChild.remove();
+    }
+    setReach(reach.children[0], lead.phone, lead.phone || "No phone");
+    setReach(reach.children[1], emails.length, emails.length ? emails.join(", ") : "No email");
+    setReach(reach.children[2], lead.website, lead.website || "No website");
+    loc.textContent = cityOf(lead.address) || lead.address || "";
+    rating.textContent = lead.rating > 0 ? lead.rating.toFixed(1) : "–";
+    if (!(lead.rating > 0)) rating.classList.add("faint");
+    setStatusPill(status.firstChild, lead);
+    found.textContent = shortDate(lead.foundAt);
     rows.set(lead, tr);
   }
   const on = state.selected.has(lead.id);

@@ -251,6 +251,7 @@ function setLeadBadge() {
 async function reloadLeads() {
   const list = await api("/leads");
   state.leads = Array.isArray(list) ? list : [];
+  leadsChanged();
   setLeadBadge();
   if (state.view === "leads") drawLeads();
 }
@@ -263,24 +264,58 @@ function replaceLead(lead) {
   };
   swap(state.leads);
   swap(state.jobLeads);
+  leadsChanged();
 }
 
-// The status selector drawn on rows: a pill in the status's colour.
+// The status selector drawn on rows: a pill in the status's colour. A row
+// first gets a plain pill, which becomes the real selector when the pointer
+// or the focus reaches it: a table of hundreds of native selectors takes
+// several times as long to draw. One listener on the document handles every
+// selector's change.
 let statusProto = null;
+function statusPill(lead) {
+  const pill = h("button", { type: "button", class: "status-pill", "aria-label": "Status" });
+  setStatusPill(pill, lead);
+  return pill;
+}
+
 function statusSelect(lead) {
   if (!statusProto) {
     statusProto = h("select", { class: "status-pill", "aria-label": "Status" });
     for (const s of state.statuses) statusProto.append(h("option", { value: s, text: s }));
   }
   const sel = statusProto.cloneNode(true);
-  if (!state.statuses.includes(lead.status)) sel.prepend(h("option", { value: lead.status, text: lead.status }));
-  sel.value = lead.status;
-  sel.dataset.id = lead.id;
-  sel.style.setProperty("--status", statusVar(lead.status));
-  sel.addEventListener("click", (e) => e.stopPropagation());
-  sel.addEventListener("change", () => changeStatus(lead.id, sel.value, sel));
+  setStatusPill(sel, lead);
   return sel;
 }
+
+// Points a pill or selector at a lead: its id, its status and the colour.
+function setStatusPill(el, lead) {
+  if (el.tagName === "SELECT") {
+    if (![...el.options].some((o) => o.value === lead.status)) el.prepend(h("option", { value: lead.status, text: lead.status }));
+  } else {
+    el.textContent = lead.status;
+  }
+  el.value = lead.status;
+  el.dataset.id = lead.id;
+  el.style.setProperty("--status", statusVar(lead.status));
+}
+
+function upgradePill(e) {
+  const pill = e.target.closest && e.target.closest("button.status-pill");
+  if (!pill) return;
+  const sel = statusSelect({ id: pill.dataset.id, status: pill.value });
+  const focused = document.activeElement === pill;
+  pill.replaceWith(sel);
+  if (focused) sel.focus();
+}
+document.addEventListener("pointerover", upgradePill);
+document.addEventListener("focusin", upgradePill);
+
+document.addEventListener("change", (e) => {
+  const sel = e.target;
+  if (sel.matches && sel.matches("select.status-pill")) changeStatus(sel.dataset.id, sel.value, sel);
+});
 
 // Sends a new status. The selector shows the new colour at once; the page's
 // data change only when the server agrees.
@@ -290,11 +325,8 @@ async function changeStatus(id, status, sel) {
   try {
     const lead = await api("/leads/" + encodeURIComponent(id), "PATCH", { status });
     replaceLead(lead);
-    for (const s of document.querySelectorAll("select.status-pill")) {
-      if (s.dataset.id === id) {
-        s.value = lead.status;
-        s.style.setProperty("--status", statusVar(lead.status));
-      }
+    for (const s of document.querySelectorAll(".status-pill")) {
+      if (s.dataset.id === id) setStatusPill(s, lead);
     }
     for (const stripe of document.querySelectorAll("[data-stripe]")) {
       if (stripe.dataset.stripe === id) stripe.style.setProperty("--status", statusVar(lead.status));

@@ -3,6 +3,8 @@
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 const { startProgram } = require("../lib/program");
 const { shot, openApp } = require("../lib/browser");
 const { suite } = require("../lib/suite");
@@ -46,7 +48,7 @@ test("1,000 leads draw 600 rows; the head tick box selects all 1,000", async (t)
   assert.equal(await replied.locator(".pipe-n").textContent(), "143");
   await replied.click();
   assert.equal(await page.locator("#leadRows tr").count(), 143);
-  assert.deepEqual([...new Set(await page.locator("#leadRows select.status-pill").evaluateAll((s) => s.map((x) => x.value)))], ["Replied"]);
+  assert.deepEqual([...new Set(await page.locator("#leadRows .status-pill").evaluateAll((s) => s.map((x) => x.value)))], ["Replied"]);
   assert.equal(await page.locator("#leadsSummary").textContent(), "1,000 leads saved, 667 with an email address. Showing 143.");
   await replied.click();
   assert.equal(await page.locator("#leadRows tr").count(), 600);
@@ -63,13 +65,27 @@ test("Export CSV sends the filtered ids, none for the whole list, and nothing wh
   const sent = [];
   page.on("request", (r) => { if (r.url().endsWith("/api/export")) sent.push(JSON.parse(r.postData())); });
 
+  // A status change goes to the server and the pipeline counts it.
+  const first = page.locator("#leadRows tr").first();
+  await first.locator(".status-pill").hover();
+  await first.locator("select.status-pill").selectOption("Replied");
+  await page.waitForFunction(() => [...document.querySelectorAll(".pipe-btn")].some((b) => b.textContent === "Replied1"));
+  assert.equal((await program.call("/leads")).body.find((l) => l.id === leads[9].id).status, "Replied");
+  assert.equal(await page.locator("#leadRows tr").first().locator(".status-pill").evaluate((el) => getComputedStyle(el).color), "rgb(201, 160, 255)");
+
   await page.locator("#fEmail").check();
   assert.equal(await page.locator("#leadRows tr").count(), 3);
   await page.locator("#exportBtn").click();
+  await page.locator(".toast", { hasText: "Saved 3 leads to your Downloads folder" }).waitFor();
+  assert.equal(await page.locator(".toast .toast-action").last().textContent(), "Show file");
   await page.locator("#fEmail").uncheck();
   await page.locator("#exportBtn").click();
-  await page.waitForFunction(() => document.querySelectorAll(".toast").length >= 2);
+  await page.locator(".toast", { hasText: "Saved 10 leads to your Downloads folder" }).waitFor();
   assert.deepEqual(sent.map((b) => [...b.ids].sort()), [leads.slice(0, 3).map((l) => l.id).sort(), []]);
+  // The server wrote what was asked: the last file holds all ten.
+  const files = fs.readdirSync(program.downloads).filter((f) => f.endsWith(".csv"));
+  assert.equal(files.length, 1, "two exports in the same minute share a file");
+  assert.equal(fs.readFileSync(path.join(program.downloads, files[0]), "utf8").trim().split("\n").length, 11);
 
   await page.locator("#fText").fill("no such business");
   assert.equal(await page.locator("#leadsEmpty b").textContent(), "No leads match these filters");
@@ -121,6 +137,52 @@ test("the drafts dialog names the chosen leads, those without e-mail, and the te
   await page.locator("#draftsBtn").click();
   assert.equal(await page.locator("#draftsLine").textContent(),
     "For all 8 leads in your list. Tick leads first to export only some. 1 has no email address, so the Email column will be empty for it.");
+
+  // Exporting with marking: one call however often it is clicked, then the
+  // list is reloaded with the marked leads.
+  const sent = [];
+  page.on("request", (r) => { if (r.url().endsWith("/api/export-drafts")) sent.push(JSON.parse(r.postData())); });
+  await page.locator("#draftsMark").check();
+  await page.locator("#draftsGo").evaluate((b) => { b.click(); b.click(); });
+  await page.locator(".toast", { hasText: "Saved 8 email drafts to your Downloads folder, and marked 8 as Contacted" }).waitFor();
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].templateId, "blanks");
+  assert.equal(sent[0].markContacted, true);
+  assert.equal(sent[0].ids.length, 8);
+  assert.equal(await page.locator("#draftsBack").isVisible(), false);
+  await page.waitForFunction(() => [...document.querySelectorAll(".pipe-btn")].some((b) => b.textContent === "Contacted8"));
   assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("Import CSV toasts what was added and skipped, and shows the server's refusal", async (t) => {
+  const leads = [1, 2, 3].map((i) => seed.lead(i));
+  const program = await startProgram({ seed: seed.dataFile(leads) });
+  t.after(() => program.stop());
+  const page = await openLeads(program);
+  const dir = fs.mkdtempSync(path.join(program.home, "csv-"));
+  const csv = (name, text) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, text);
+    return file;
+  };
+  const rows = (from, to) => Array.from({ length: to - from + 1 }, (_, k) => {
+    const i = from + k;
+    return "New Shop " + i + ",(808) 555-" + String(2000 + i);
+  });
+  // Twelve new businesses and the three the list has (same phones).
+  const mixed = ["Business,Phone", ...rows(1, 12), ...leads.map((l) => l.name + "," + l.phone)].join("\n");
+  await page.locator("#importFile").setInputFiles(csv("mixed.csv", mixed));
+  await page.locator(".toast", { hasText: "Imported 12 leads, skipped 3 already in your list" }).waitFor();
+  await page.waitForFunction(() => document.querySelectorAll("#leadRows tr").length === 15);
+  assert.equal(await page.locator("#leadCount").textContent(), "15");
+
+  await page.locator("#importFile").setInputFiles(csv("fresh.csv", ["Company,Phone", ...rows(13, 24)].join("\n")));
+  await page.locator(".toast", { hasText: /^Imported 12 leads$/ }).waitFor();
+
+  await page.locator("#importFile").setInputFiles(csv("no-name.csv", "Business Type,Phone\nPlumber,555\n"));
+  await page.locator(".toast-error", { hasText: "Couldn't find a business name column. Name it \"Business\" or \"Name\"." }).waitFor();
+  assert.equal(await page.locator("#leadCount").textContent(), "27");
+  await shot(page, "leads-imported");
   await page.close();
 });
