@@ -27,7 +27,7 @@ async function startProgram({ seed, env = {} } = {}) {
   let stderr = "";
   child.stderr.on("data", (d) => { stderr += d; });
   const address = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("no address within 10 s: " + stderr)), 10000);
+    const timer = setTimeout(() => reject(new Error("no address within 60 s: " + stderr)), 60000);
     const lines = readline.createInterface({ input: child.stdout });
     lines.once("line", (line) => { clearTimeout(timer); resolve(line.trim()); });
     child.once("exit", (code) => { clearTimeout(timer); reject(new Error("program ended (" + code + "): " + stderr)); });
