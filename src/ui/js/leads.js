@@ -2,15 +2,14 @@
 // rows drawn), ticking, and the Import CSV and Export CSV actions.
 
 const ROW_CAP = 600;
+const collator = new Intl.Collator();  // the user's locale
 const SORTS = {
   new: (a, b) => b.found - a.found,
   old: (a, b) => a.found - b.found,
-  name: null,  // by the user's locale collation, set up below
+  name: (a, b) => collator.compare(a.lead.name || "", b.lead.name || ""),
   rating: (a, b) => b.rating - a.rating || b.reviews - a.reviews,
   updated: (a, b) => b.updated - a.updated,
 };
-const collator = new Intl.Collator(undefined, { sensitivity: "base", numeric: true });
-SORTS.name = (a, b) => collator.compare(a.lead.name || "", b.lead.name || "");
 
 // Per lead object (a reload or a change brings a new object): what the
 // filters and sorts read, worked out once, and the drawn row.
@@ -18,13 +17,14 @@ const facts = new WeakMap();
 const rows = new WeakMap();
 let importing = false;
 
-// Per version of the page's list: the list in each sort order and the
-// number of leads with an e-mail address. Filtering the sorted list keeps
-// its order, so a keystroke filters without sorting again.
-let listCache = { sorted: new Map(), withEmail: -1 };
+// Per version of the page's list: the list in each sort order, the number
+// of leads with an e-mail address and the searches they came from.
+// Filtering the sorted list keeps its order, so a keystroke filters without
+// sorting again.
+let listCache = { sorted: new Map(), withEmail: -1, queries: null };
 
 function leadsChanged() {
-  listCache = { sorted: new Map(), withEmail: -1 };
+  listCache = { sorted: new Map(), withEmail: -1, queries: null };
 }
 
 function sortedFacts(sort) {
@@ -92,14 +92,14 @@ function filteredLeads() {
   const f = state.filter;
   const text = f.text.toLowerCase();
   const kept = [];
-  for (const facts of sortedFacts(f.sort)) {
-    const lead = facts.lead;
+  for (const entry of sortedFacts(f.sort)) {
+    const lead = entry.lead;
     if (f.status && lead.status !== f.status) continue;
     if (f.query && lead.query !== f.query) continue;
     if (f.email && !(lead.emails && lead.emails.length)) continue;
     if (f.phone && !lead.phone) continue;
     if (f.person && !lead.contactName) continue;
-    if (text && !facts.text.includes(text)) continue;
+    if (text && !entry.text.includes(text)) continue;
     kept.push(lead);
   }
   return kept;
@@ -189,8 +189,11 @@ function drawPipeline() {
 }
 
 function drawQueryChoices() {
-  const seen = new Set();
-  for (const l of state.leads) if (l.query) seen.add(l.query);
+  if (!listCache.queries) {
+    listCache.queries = new Set();
+    for (const l of state.leads) if (l.query) listCache.queries.add(l.query);
+  }
+  const seen = listCache.queries;
   const sel = $("fQuery");
   const key = [...seen].join("\n");
   if (sel.dataset.key !== key) {
