@@ -174,15 +174,18 @@ test("Import CSV toasts what was added and skipped, and shows the server's refus
   const mixed = ["Business,Phone", ...rows(1, 12), ...leads.map((l) => l.name + "," + l.phone)].join("\n");
   await page.locator("#importFile").setInputFiles(csv("mixed.csv", mixed));
   await page.locator(".toast", { hasText: "Imported 12 leads, skipped 3 already in your list" }).waitFor();
-  await page.waitForFunction(() => document.querySelectorAll("#leadRows tr").length === 15);
+  await page.waitForFunction(() => document.querySelectorAll("#leadRows tr").length === 15 && !document.getElementById("importBtn").disabled);
   assert.equal(await page.locator("#leadCount").textContent(), "15");
 
   await page.locator("#importFile").setInputFiles(csv("fresh.csv", ["Company,Phone", ...rows(13, 24)].join("\n")));
   await page.locator(".toast", { hasText: /^Imported 12 leads$/ }).waitFor();
+  // The button is back once the list has been reloaded; until then another
+  // file is not taken.
+  await page.waitForFunction(() => !document.getElementById("importBtn").disabled);
+  assert.equal(await page.locator("#leadCount").textContent(), "27");
 
   await page.locator("#importFile").setInputFiles(csv("no-name.csv", "Business Type,Phone\nPlumber,555\n"));
   await page.locator(".toast-error", { hasText: "Couldn't find a business name column. Name it \"Business\" or \"Name\"." }).waitFor();
-  assert.equal(await page.locator("#leadCount").textContent(), "27");
   await shot(page, "leads-imported");
   await page.close();
 });
