@@ -1,19 +1,25 @@
 # Installs the Debian packages Pemberlox needs that are missing; quiet when
 # everything is there. Sourced by run.sh and test.sh; "$@" names the package
-# groups wanted: build (always), test.
+# groups wanted: build (always), test, browser (the page's tests in Chromium).
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
   liburiparser-dev rapidjson-dev)
-deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2)
+# python3 and libreoffice-calc-nogui: exports read back as other programs read them.
+deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
+  libreoffice-calc-nogui)
+deps_browser=(chromium nodejs npm)
 
 install_missing() {
   local wanted=("${deps_build[@]}") missing=() p
   for group in "$@"; do
     case "$group" in
       test) wanted+=("${deps_test[@]}") ;;
+      browser) wanted+=("${deps_browser[@]}") ;;
     esac
   done
   for p in "${wanted[@]}"; do
+    # npm comes with a nodejs that is not Debian's own; either will do.
+    [ "$p" = npm ] && command -v npm >/dev/null && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pemberlox with its tests and runs every
-# test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs the unit tests under them.
+# test, the page's tests in Chromium included; then builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit tests
+# under them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
-install_missing build test
+install_missing build test browser
 
 cmake -S . -B build -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=ON >/dev/null
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
+
+# The page in Debian's Chromium against the program just built; pictures of
+# each view land in build/browser-shots.
+(cd tests/browser && npm ci --no-audit --no-fund >/dev/null && npm test)
 
 cmake -S . -B build-asan -DPEMBERLOX_SANITIZE=ON -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null

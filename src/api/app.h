@@ -1,14 +1,20 @@
 // App: the local server's state, one per run, shared by every request
 // handler. The fields are set at start-up; afterwards handlers reach shared
-// data only through the store (its own lock), the job runner (its own lock)
-// and the quit signal (thread-safe); `port` is atomic because start-up
-// records it after serving may have begun.
+// data only through the store (its own lock), the job runner (its own lock),
+// the usage cache (usageMu) and the quit signal (thread-safe); `port` is
+// atomic because start-up records it after serving may have begun. Lock
+// order: usageMu before the store lock, never the other way round.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "api/quit_signal.h"
+#include "api/shell.h"
+#include "search/serp_usage.h"
 
 namespace pemberlox {
 
@@ -35,6 +41,17 @@ struct App {
   // window cannot be made and the interface opens in the browser instead.
   std::atomic<bool> desktop{true};
   QuitSignal quit;
+  // The desktop (Downloads folder, opening links and files); set by start-up
+  // before serving begins. Null in an App made for endpoints that need none.
+  Shell* shell = nullptr;
+
+  // The SerpApi usage cache. usageMu is held for the whole of a usage request,
+  // SerpApi's answer included, and taken only while the store lock is not held.
+  std::mutex usageMu;
+  std::optional<Usage> usage;  // guarded by usageMu; the last usage read
+  // Guarded by usageMu: when `usage` was read, on a clock that the user's
+  // changes to the system time do not move.
+  std::chrono::steady_clock::time_point usageTime;
 };
 
 }  // namespace pemberlox

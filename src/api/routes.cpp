@@ -3,9 +3,11 @@
 #include <array>
 
 #include "api/control.h"
+#include "api/exchange_endpoints.h"
 #include "api/guards.h"
 #include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
+#include "api/settings_endpoints.h"
 #include "api/ui_files.h"
 
 namespace pemberlox {
@@ -18,12 +20,18 @@ constexpr std::string_view kHostHeader = "Host";
 // To add an endpoint, add its row.
 constexpr std::array kRoutes = {
     Route{"GET", "/api/ping", false, handlePing},
+    Route{"GET", "/api/bootstrap", true, handleBootstrap},
     Route{"GET", "/api/leads", true, handleLeads},
     Route{"PATCH", "/api/leads/{id}", true, handlePatchLead},
     Route{"DELETE", "/api/leads/{id}", true, handleDeleteLead},
     Route{"POST", "/api/search", true, handleSearch},
     Route{"GET", "/api/jobs/{id}", true, handleJob},
     Route{"GET", "/api/searches", true, handleSearches},
+    Route{"PUT", "/api/settings", true, handlePutSettings},
+    Route{"GET", "/api/usage", true, handleUsage},
+    Route{"POST", "/api/export", true, handleExport},
+    Route{"POST", "/api/export-drafts", true, handleExportDrafts},
+    Route{"POST", "/api/import", true, handleImport},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 

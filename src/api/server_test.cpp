@@ -18,7 +18,7 @@
 
 #include "api/control.h"
 #include "api/json_io.h"
-#include "base/embedded.h"
+#include "api/ui_files.h"
 #include "store/store.h"
 #include "store/temp_dir_testing.h"
 

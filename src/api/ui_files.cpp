@@ -16,12 +16,20 @@ constexpr const char* kNotFoundBody = "404 page not found\n";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr std::string_view kUnknownType = "application/octet-stream";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypes = {{
+// The page's own files and its API only: no inline script or style in
+// markup, no outside address, no plug-ins, no framing, no form posts.
+constexpr const char* kContentPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypes = {{
     {".html", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
     {".css", "text/css; charset=utf-8"},
     {".svg", "image/svg+xml"},
     {".woff2", "font/woff2"},
+    {".txt", "text/plain; charset=utf-8"},  // the fonts' licences
 }};
 
 // The query part of the raw request target, "?" included; empty without one.
@@ -47,6 +55,8 @@ void writeNotFound(httplib::Response& res) {
 
 void serveUIFile(std::span<const EmbeddedFile> files, const httplib::Request& req,
                  httplib::Response& res) {
+  res.set_header("Content-Security-Policy", kContentPolicy);
+  res.set_header("Referrer-Policy", "no-referrer");
   const std::string_view path = req.path;
   if (path == kIndexPath) {
     // The query goes along so that an address carrying the token keeps it.

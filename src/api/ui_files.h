@@ -1,6 +1,8 @@
 // The file server for every path that is not an API route: the interface
 // files built into the program, at the server's root. Byte ranges are left
 // to the HTTP library, which cuts the answer when the status is left unset.
+// Every file goes out with a content policy that lets the page load only its
+// own files and talk only to its own API, and with no referrer.
 // Stateless; thread-safe.
 #pragma once
 
@@ -12,6 +14,10 @@
 #include "base/embedded.h"
 
 namespace pemberlox {
+
+// The interface files (src/ui, with app.js joined from src/ui/js), served at
+// "/". Generated at build time.
+std::span<const EmbeddedFile> uiFiles();
 
 // The content type of an interface file, by its extension.
 std::string_view uiContentType(std::string_view path);

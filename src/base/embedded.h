@@ -1,6 +1,7 @@
-// Files built into the program (the interface folder here; a folder that
-// embeds files of its own declares its table beside its use). The tables are
-// generated at build time and never change.
+// Files built into the program. A folder that embeds files of its own (the
+// interface, the person finder's word lists) declares its table beside its
+// use; the tables are generated at build time by cmake/embed.cmake and never
+// change.
 #pragma once
 
 #include <span>
@@ -12,8 +13,5 @@ struct EmbeddedFile {
   std::string_view path;  // relative to its folder, with "/" separators
   std::string_view data;
 };
-
-// The interface files (src/ui), served at "/".
-std::span<const EmbeddedFile> uiFiles();
 
 }  // namespace pemberlox

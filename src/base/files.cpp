@@ -67,10 +67,10 @@ Result<std::string> Files::readFile(const std::string& path) {
   return out;
 }
 
-Status Files::writeFile(const std::string& path, std::string_view data, unsigned mode, bool flush) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return fail(osError("open", path, errno));
+namespace {
+
+// Writes all of `data` to `fd`, flushes when asked, and closes it.
+Status writeAll(int fd, const std::string& path, std::string_view data, bool flush) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, std::min(data.size() - done, kMaxIO));
@@ -89,6 +89,31 @@ Status Files::writeFile(const std::string& path, std::string_view data, unsigned
   }
   // A failing close can be the first sign of a failed write (NFS, quotas).
   if (::close(fd) != 0 && errno != EINTR) return fail(osError("close", path, errno));
+  return {};
+}
+
+}  // namespace
+
+Status Files::writeFile(const std::string& path, std::string_view data, unsigned mode, bool flush) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return fail(osError("open", path, errno));
+  return writeAll(fd, path, data, flush);
+}
+
+Result<int> Files::createNewFile(const std::string& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+  if (fd < 0) return fail(osError("open", path, errno));
+  return fd;
+}
+
+Status Files::writeAndClose(int fd, const std::string& path, std::string_view data, bool flush) {
+  return writeAll(fd, path, data, flush);
+}
+
+Status Files::removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return fail(osError("remove", path, errno));
   return {};
 }
 

@@ -34,6 +34,15 @@ class Files {
   // Creates `path` and the folders above it that are missing, like mkdir -p;
   // a folder that already exists is fine.
   virtual Status makeDirs(const std::string& path, unsigned mode);
+  // Creates `path` as a new, empty file open for writing, with `mode` (less
+  // the umask); fails with EEXIST when anything has that name already, a link
+  // included, which is never followed. The descriptor goes to writeAndClose.
+  virtual Result<int> createNewFile(const std::string& path, unsigned mode);
+  // Writes all of `data` to `fd` (named `path` in errors), makes it durable
+  // when `flush` is set, and closes it on every path.
+  virtual Status writeAndClose(int fd, const std::string& path, std::string_view data, bool flush);
+  // Removes the file `path`.
+  virtual Status removeFile(const std::string& path);
 };
 
 // The process's real file system.

@@ -20,8 +20,8 @@ class FaultyFiles : public Files {
  public:
   explicit FaultyFiles(Files& inner = realFiles()) : inner_(inner) {}
 
-  // writeFile writes only the first `n` bytes of its data, then fails with
-  // ENOSPC ("write <path>: no space left on device"), leaving the partial file.
+  // writeFile and writeAndClose write only the first `n` bytes of their
+  // data, then fail with ENOSPC ("write <path>: no space left on device"), leaving the partial file.
   void failWritesAfter(std::size_t n) {
     std::lock_guard lock(mu_);
     writeLimit_ = n;
@@ -30,6 +30,11 @@ class FaultyFiles : public Files {
   void failRenames(int err) {
     std::lock_guard lock(mu_);
     renameErr_ = err;
+  }
+  // createNewFile fails with `err` and creates nothing.
+  void failCreates(int err) {
+    std::lock_guard lock(mu_);
+    createErr_ = err;
   }
   // syncDir fails with `err`.
   void failSyncDir(int err = EIO) {
@@ -46,7 +51,7 @@ class FaultyFiles : public Files {
   void heal() {
     std::lock_guard lock(mu_);
     writeLimit_.reset();
-    renameErr_ = syncDirErr_ = 0;
+    renameErr_ = syncDirErr_ = createErr_ = 0;
     filter_.clear();
   }
 
@@ -78,6 +83,31 @@ class FaultyFiles : public Files {
     if (Status s = inner_.writeFile(path, data.substr(0, *limit), mode, false); !s) return s;
     return fail(Error::fromErrno("write " + path, ENOSPC));
   }
+
+  Result<int> createNewFile(const std::string& path, unsigned mode) override {
+    int err = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (matches(path)) err = createErr_;
+    }
+    if (err != 0) return fail(Error::fromErrno("open " + path, err));
+    return inner_.createNewFile(path, mode);
+  }
+
+  Status writeAndClose(int fd, const std::string& path, std::string_view data,
+                       bool flush) override {
+    std::optional<std::size_t> limit;
+    {
+      std::lock_guard lock(mu_);
+      ++writes_;
+      if (matches(path)) limit = writeLimit_;
+    }
+    if (!limit || *limit >= data.size()) return inner_.writeAndClose(fd, path, data, flush);
+    if (Status s = inner_.writeAndClose(fd, path, data.substr(0, *limit), false); !s) return s;
+    return fail(Error::fromErrno("write " + path, ENOSPC));
+  }
+
+  Status removeFile(const std::string& path) override { return inner_.removeFile(path); }
 
   Status rename(const std::string& from, const std::string& to) override {
     int err = 0;
@@ -118,6 +148,7 @@ class FaultyFiles : public Files {
   std::optional<std::size_t> writeLimit_;
   int renameErr_ = 0;
   int syncDirErr_ = 0;
+  int createErr_ = 0;
   std::string filter_;
   int writes_ = 0;
   int renames_ = 0;

@@ -42,6 +42,14 @@ struct StoreEnv {
 
 class Store;
 
+// What an import did: leads added, leads skipped (blank name or already
+// known; the two add up to the leads given) and the error of its one save.
+struct ImportResult {
+  int64_t added = 0;
+  int64_t skipped = 0;
+  Status saved;
+};
+
 // Opens the data folder `dataDir` (made when missing): clears temporary files
 // a broken save left behind, reads leads.json, or starts a new document when
 // there is none, keeps a backup of the file as read, fills in the defaults
@@ -97,6 +105,10 @@ class Store {
   pemberlox::Settings Settings();
   // Applies `change` to the stored settings under the lock and saves.
   Status SetSettings(const std::function<void(pemberlox::Settings&)>& change);
+  // Adds the imported leads, in order, as one batch under the lock: a lead
+  // with a blank name or one already known (also from earlier in the batch)
+  // is skipped. Saves once, also when nothing was added.
+  ImportResult Import(std::vector<Lead> leads);
 
   // ---- The steps of a search run (one run at a time; it alone writes its
   // search's record). None reaches the network. ----

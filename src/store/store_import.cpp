@@ -1,0 +1,25 @@
+// The import's one store operation: a whole list of leads tested and added
+// under one hold of the lock, so that a search running at the same time sees
+// the imported leads as known, and written with one save.
+#include "base/white_space.h"
+#include "store/store.h"
+
+namespace pemberlox {
+
+ImportResult Store::Import(std::vector<Lead> leads) {
+  std::lock_guard lock(mu_);
+  ImportResult r;
+  for (Lead& lead : leads) {
+    // Each added lead's keys are indexed at once, so a later row for the same
+    // business is refused like a stored one.
+    if (!trimSpace(lead.name).empty() && addLocked(lead)) {
+      ++r.added;
+    } else {
+      ++r.skipped;
+    }
+  }
+  r.saved = saveLocked();
+  return r;
+}
+
+}  // namespace pemberlox

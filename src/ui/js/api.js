@@ -1,0 +1,48 @@
+// The page's one connection to the program: every call goes to the local API
+// with the access token the program put into the page's address. Also the
+// page's client state, one object for the life of the page.
+
+const token = new URLSearchParams(location.search).get("t") || "";
+
+// Calls the local API. Resolves with the parsed answer (null when the answer
+// is empty or not JSON); rejects with an Error whose message is the server's
+// `error` text, or "Request failed (status)" when it gave none.
+async function api(path, method = "GET", body) {
+  const init = { method, headers: { "X-Token": token }, cache: "no-store" };
+  if (body !== undefined) {
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch("/api" + path, init);
+  let data = null;
+  try {
+    const text = await res.text();
+    data = text ? JSON.parse(text) : null;
+  } catch {
+    data = null;
+  }
+  if (res.status < 200 || res.status > 299) {
+    const msg = data && typeof data.error === "string" && data.error ? data.error : "Request failed (" + res.status + ")";
+    throw new Error(msg);
+  }
+  return data;
+}
+
+const state = {
+  view: "find",
+  settings: {},
+  statuses: [],
+  leads: [],
+  searches: [],
+  count: 20,
+  source: "google",
+  job: null,
+  jobLeads: [],
+  selected: new Set(),
+  tplEdit: null,
+  lastQuery: "",
+  filter: { text: "", query: "", status: "", email: false, phone: false, person: false, sort: "new" },
+  openId: null,
+  dataDir: "",
+  desktop: true,
+};
