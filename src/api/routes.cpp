@@ -6,6 +6,7 @@
 #include "api/guards.h"
 #include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
+#include "api/open_endpoint.h"
 #include "api/settings_endpoints.h"
 #include "api/ui_files.h"
 
@@ -28,6 +29,7 @@ constexpr std::array kRoutes = {
     Route{"GET", "/api/searches", true, handleSearches},
     Route{"PUT", "/api/settings", true, handlePutSettings},
     Route{"GET", "/api/usage", true, handleUsage},
+    Route{"POST", "/api/open", true, handleOpen},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 
