@@ -3,7 +3,7 @@
 # groups wanted: build (always), test.
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
-  liburiparser-dev rapidjson-dev)
+  liburiparser-dev rapidjson-dev libglib2.0-dev)
 deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2)
 
 install_missing() {

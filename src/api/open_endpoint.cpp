@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::string_view kDataFolder = "data";
 constexpr std::string_view kDownloadsFolder = "downloads";
-constexpr std::array<std::string_view, 4> kOpenSchemes = {"http://", "https://", "mailto:",
-                                                          "tel:"};
+constexpr std::array<std::string_view, 4> kOpenSchemes = {"http://", "https://", "mailto:", "tel:"};
 // Characters that make a bare text something other than a host and path.
 constexpr std::string_view kNotInBareLink = ": \\\"";
 constexpr std::string_view kBarePrefix = "https://";
@@ -58,8 +57,7 @@ std::string cleanPath(std::string_view path) {
   return clean;
 }
 
-void handleOpen(App& app, const httplib::Request& req, httplib::Response& res,
-                const PathParams&) {
+void handleOpen(App& app, const httplib::Request& req, httplib::Response& res, const PathParams&) {
   OpenRequest r;
   if (Status s = readJSON(req, r); !s) {
     writeErr(res, &s.error(), kStatusBadRequest);

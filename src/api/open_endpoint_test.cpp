@@ -55,9 +55,7 @@ class OpenEndpointTest : public ApiServerTest {
     ApiServerTest::SetUp();
     app_->shell = &shell_;
   }
-  httplib::Result open(const std::string& body) {
-    return client().Post("/api/open", body, kJSON);
-  }
+  httplib::Result open(const std::string& body) { return client().Post("/api/open", body, kJSON); }
   RecordingShell shell_;
 };
 
@@ -145,8 +143,7 @@ TEST_F(OpenEndpointTest, FailuresOfTheDesktopAndBadBodiesAreTold) {
   auto r = open(R"({"url":"https://a.example"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
-  EXPECT_EQ(r->body,
-            "{\"error\":\"Couldn't open it: no program is set to open https links\"}\n");
+  EXPECT_EQ(r->body, "{\"error\":\"Couldn't open it: no program is set to open https links\"}\n");
   r = open(R"({"folder":"downloads"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
