@@ -3,7 +3,7 @@
 # groups wanted: build (always), test, browser (the page's tests in Chromium).
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
-  liburiparser-dev rapidjson-dev)
+  liburiparser-dev rapidjson-dev libglib2.0-dev)
 # python3 and libreoffice-calc-nogui: exports read back as other programs read them.
 deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
   libreoffice-calc-nogui)

@@ -7,6 +7,7 @@
 #include "api/guards.h"
 #include "api/jobs_endpoints.h"
 #include "api/leads_endpoints.h"
+#include "api/open_endpoint.h"
 #include "api/settings_endpoints.h"
 #include "api/ui_files.h"
 
@@ -32,6 +33,7 @@ constexpr std::array kRoutes = {
     Route{"POST", "/api/export", true, handleExport},
     Route{"POST", "/api/export-drafts", true, handleExportDrafts},
     Route{"POST", "/api/import", true, handleImport},
+    Route{"POST", "/api/open", true, handleOpen},
     Route{"POST", "/api/quit", true, handleQuit},
 };
 

@@ -34,9 +34,7 @@ Status decodeJSON(const JsonValue& v, SettingsChange& out) {
       .optStr("defaultSource", out.defaultSource)
       .optInteger("defaultCount", out.defaultCount)
       .custom("templates",
-              [&](const JsonValue& a) {
-                return decodeTemplates(f, a, out.templates.emplace());
-              })
+              [&](const JsonValue& a) { return decodeTemplates(f, a, out.templates.emplace()); })
       .optStr("lastTemplate", out.lastTemplate);
   return f.status();
 }
@@ -51,8 +49,9 @@ void applySettingsChange(const SettingsChange& change, Settings& s) {
     s.defaultCount = *change.defaultCount;
   if (change.templates) s.templates = *change.templates;
   if (change.lastTemplate) {
-    const bool known = std::any_of(s.templates.begin(), s.templates.end(),
-                                   [&](const EmailTemplate& t) { return t.id == *change.lastTemplate; });
+    const bool known =
+        std::any_of(s.templates.begin(), s.templates.end(),
+                    [&](const EmailTemplate& t) { return t.id == *change.lastTemplate; });
     if (known) s.lastTemplate = *change.lastTemplate;
   }
 }

@@ -21,8 +21,7 @@ void dropUsageCache(App& app) {
 
 }  // namespace
 
-void handleBootstrap(App& app, const httplib::Request&, httplib::Response& res,
-                     const PathParams&) {
+void handleBootstrap(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
   const PublicSettings settings = publicSettings(app.store.Settings());
   const std::string downloads = app.shell ? app.shell->downloadsDir() : "";
   writeJSON(res, [&](JsonWriter& w) {
@@ -58,8 +57,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
     }
     change.templates = std::move(*cleaned);
   }
-  const Status saved =
-      app.store.SetSettings([&](Settings& s) { applySettingsChange(change, s); });
+  const Status saved = app.store.SetSettings([&](Settings& s) { applySettingsChange(change, s); });
   // The store lock is released by now. The key may have changed in memory even
   // when the save failed, so the cache goes either way.
   if (change.serpApiKey) dropUsageCache(app);
@@ -70,8 +68,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
   writeJSON(res, publicSettings(app.store.Settings()));
 }
 
-void handleUsage(App& app, const httplib::Request& req, httplib::Response& res,
-                 const PathParams&) {
+void handleUsage(App& app, const httplib::Request& req, httplib::Response& res, const PathParams&) {
   // Held until the answer is written: a second request waits and then
   // usually finds the cache filled instead of asking SerpApi again.
   std::lock_guard lock(app.usageMu);

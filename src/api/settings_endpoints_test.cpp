@@ -300,8 +300,9 @@ TEST_F(SettingsEndpointsTest, UsageFailuresAreAnswered400AndNotCached) {
     auto r = usage();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400);
-    EXPECT_EQ(r->body,
-              "{\"error\":\"SerpApi didn't accept your key. Open Settings and paste it again.\"}\n");
+    EXPECT_EQ(
+        r->body,
+        "{\"error\":\"SerpApi didn't accept your key. Open Settings and paste it again.\"}\n");
     EXPECT_EQ(accountReads_, i);
   }
 }

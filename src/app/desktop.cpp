@@ -1,14 +1,9 @@
 #include "app/desktop.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
-extern char** environ;
+#include "app/open_launch.h"
 
 namespace pemberlox {
 
@@ -28,22 +23,6 @@ void msgBox(const std::string& text, const std::string& caption, MsgBoxKind kind
   std::fflush(stderr);
 }
 
-bool shellOpen(const std::string& target) {
-  // xdg-open hands the target to the desktop's default program. The argument
-  // vector keeps the target one argument whatever it contains; "--" is not
-  // understood by xdg-open, so a target starting with "-" is refused instead.
-  if (target.empty() || target[0] == '-') return false;
-  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
-  pid_t pid;
-  // glibc's posix_spawnp reports a program that cannot be started as an error.
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  // Some handlers keep xdg-open running as long as the browser runs, so it is
-  // reaped in the background instead of waited for here.
-  std::thread([pid] {
-    int status;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
+bool shellOpen(const std::string& target) { return launchDefault(target).has_value(); }
 
 }  // namespace pemberlox

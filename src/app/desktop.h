@@ -13,9 +13,8 @@ enum class MsgBoxKind { Error, Information };
 // standard error.
 void msgBox(const std::string& text, const std::string& caption, MsgBoxKind kind);
 
-// Opens `target` (an address or a path) with the desktop's default handler,
-// started with an argument vector and never through a shell. Returns whether
-// the handler could be started.
+// Opens `target` (an address or a path) with the desktop's default handler
+// (launchDefault). Returns whether the handler could be started.
 bool shellOpen(const std::string& target);
 
 // Whether a graphical session is there to show windows in.

@@ -15,5 +15,10 @@ std::string defaultDataDir();
 // "Pemberlox/secret.key"; kept outside the data folder so that a copied lead
 // file does not carry the key that unlocks it.
 std::string secretKeyPath();
+// The user's Downloads folder, always an absolute path: the XDG_DOWNLOAD_DIR
+// of user-dirs.dirs in the configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config) when it names an absolute folder ("$HOME/" at its start stands
+// for the home folder), else the home folder joined with "Downloads".
+std::string downloadsDir();
 
 }  // namespace pemberlox

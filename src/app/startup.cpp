@@ -17,6 +17,7 @@
 #include "app/desktop.h"
 #include "base/log.h"
 #include "app/migrate.h"
+#include "app/open_shell.h"
 #include "app/options.h"
 #include "app/platform_paths.h"
 #include "app/single_instance.h"
@@ -108,6 +109,8 @@ int runProgram(int argc, char** argv) {
 
   // 6 and 8. Token and the server's state.
   App app(**store, newToken(), opt.dataDir);
+  DesktopShell shell;
+  app.shell = &shell;
 
   // 7. The search jobs. Nothing waits for a running job at the end, so the
   // runner lives until the process ends.

@@ -19,7 +19,9 @@ TEST(CodePoints, CutsNeverSplitACharacter) {
       {"añ€😀b", 2, "añ", "😀b", 5},
       {"añ€😀b", 0, "", "", 5},
       // A stray byte counts as one code point, and so does a cut-off sequence's lead.
-      {"a\x80" "b\xE2\x82", 2, "a\x80", "\xE2\x82", 5},
+      {"a\x80"
+       "b\xE2\x82",
+       2, "a\x80", "\xE2\x82", 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(firstCodePoints(c.s, c.n), c.first) << c.s;

@@ -34,8 +34,9 @@ TEST(FillTemplate, StarterBodyReadsNaturallyForALeadWithoutFacts) {
   Lead l;
   l.name = "Bob's Pipes";
   const std::string body = fillTemplate(kDefaultBody, l);
-  EXPECT_TRUE(body.starts_with("Hi there,\n\nI came across Bob's Pipes while looking at business "
-                               "businesses in your area, and wanted to reach out."))
+  EXPECT_TRUE(
+      body.starts_with("Hi there,\n\nI came across Bob's Pipes while looking at business "
+                       "businesses in your area, and wanted to reach out."))
       << body;
   // The blanks meant for the user stay as they are.
   EXPECT_TRUE(body.ends_with("[Your name]\n[Your business]\n[Phone]  |  [Website]")) << body;
@@ -72,14 +73,9 @@ TEST(FillTemplate, LowersTheCategoryBeyondAscii) {
     const char* category;
     const char* want;
   } cases[] = {
-      {"Plumber", "plumber"},
-      {"CAFÉ", "café"},
-      {"ÉPICERIE FINE", "épicerie fine"},
-      {"ΤΑΒΕΡΝΑ", "ταβερνα"},
-      {"ПЕКАРНЯ", "пекарня"},
-      {"İ", "i"},
-      {"  Spaced  ", "  spaced  "},
-      {"日本料理", "日本料理"},
+      {"Plumber", "plumber"},       {"CAFÉ", "café"},         {"ÉPICERIE FINE", "épicerie fine"},
+      {"ΤΑΒΕΡΝΑ", "ταβερνα"},       {"ПЕКАРНЯ", "пекарня"},   {"İ", "i"},
+      {"  Spaced  ", "  spaced  "}, {"日本料理", "日本料理"},
   };
   for (const auto& c : cases) {
     Lead l;

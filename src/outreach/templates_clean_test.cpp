@@ -38,8 +38,8 @@ TEST(CleanTemplates, RefusesAnEmptyListAndMoreThanThirty) {
 TEST(CleanTemplates, GivesEveryTemplateAUniqueIdOfAtMostFortyBytes) {
   const std::string forty(40, 'a');
   const std::string fortyOne(41, 'b');
-  auto out = cleanTemplates({tmpl("abc"), tmpl(" abc "), tmpl(forty), tmpl(fortyOne), tmpl("  "),
-                             tmpl("first-contact")});
+  auto out = cleanTemplates(
+      {tmpl("abc"), tmpl(" abc "), tmpl(forty), tmpl(fortyOne), tmpl("  "), tmpl("first-contact")});
   ASSERT_TRUE(out);
   ASSERT_EQ(out->size(), 6u);
   EXPECT_EQ((*out)[0].id, "abc");
