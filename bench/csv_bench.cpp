@@ -44,7 +44,9 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double mbps(size_t bytes, double ms) { return bytes / 1e6 / (ms / 1e3); }
+double mbps(size_t bytes, double ms) {
+  return bytes / 1e6 / (ms / 1e3);
+}
 
 // A lead as searches and enrichment leave it, with text that needs quoting
 // and guarding here and there.
@@ -52,8 +54,12 @@ Lead makeLead(std::mt19937& rng, int i) {
   static const char* kTrade[] = {"Plumbing", "Cleaning", "Roofing", "Electric", "Dental",
                                  "Bakery",   "Fitness",  "Auto",    "Pest",     "Garden"};
   static const char* kTown[] = {"Honolulu", "Kailua", "Hilo", "Lihue", "Kapolei", "Aiea"};
-  static const char* kNote[] = {"", "", "call back Monday", "-left voicemail",
-                                "asked for \"pricing\", send quote", "owner prefers email\nmornings"};
+  static const char* kNote[] = {"",
+                                "",
+                                "call back Monday",
+                                "-left voicemail",
+                                "asked for \"pricing\", send quote",
+                                "owner prefers email\nmornings"};
   auto pick = [&](const auto& list) { return list[rng() % std::size(list)]; };
   Lead l;
   l.id = newID();
@@ -63,7 +69,8 @@ Lead makeLead(std::mt19937& rng, int i) {
               std::to_string(rng() % 90 + 10);
   l.phone = "(808) 5" + std::to_string(10 + i / 10000) + "-" + std::to_string(1000 + i % 10000);
   l.website = "https://www.shop" + std::to_string(i) + ".example/";
-  for (int e = rng() % 4; e > 0; --e) l.emails.push_back("info" + std::to_string(e) + "@shop" + std::to_string(i) + ".example");
+  for (int e = rng() % 4; e > 0; --e)
+    l.emails.push_back("info" + std::to_string(e) + "@shop" + std::to_string(i) + ".example");
   if (rng() % 2) l.socials["facebook"] = "https://facebook.com/shop" + std::to_string(i);
   l.rating = (rng() % 21 + 30) / 10.0;
   l.reviews = rng() % 2000;

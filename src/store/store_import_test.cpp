@@ -67,8 +67,8 @@ TEST_F(StoreImport, AddsNewLeadsAndSkipsKnownAndNamelessOnes) {
   std::vector<Lead> all = st->Leads();
   std::vector<std::string> names = namesOf(all);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Kept Co", "New Co", "No keys at all",
-                                             "No keys at all"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Kept Co", "New Co", "No keys at all", "No keys at all"}));
   for (const Lead& l : all) {
     EXPECT_EQ(l.status, "New") << l.name;
     EXPECT_EQ(l.id.size(), 16u) << l.name;
