@@ -87,6 +87,9 @@ TEST_F(StoreImport, SavesOnceAlsoWhenNothingIsNew) {
   EXPECT_EQ(r.added, 0);
   EXPECT_EQ(r.skipped, 2);
   EXPECT_EQ(files.writes(), before + 1);
+  // Still no lead was ever added: the list stays null in the file.
+  EXPECT_NE(readBytes(tmp / "data/leads.json").value_or("").find("\"leads\": null"),
+            std::string::npos);
 
   const int again = files.writes();
   std::vector<Lead> many;
