@@ -16,8 +16,7 @@
 namespace pemberlox {
 namespace {
 
-constexpr std::string_view kPickLeadsForDrafts =
-    "Pick at least one lead to make email drafts for.";
+constexpr std::string_view kPickLeadsForDrafts = "Pick at least one lead to make email drafts for.";
 
 // The body of POST /api/export.
 struct ExportRequest {
@@ -43,7 +42,8 @@ void handleExport(App& app, const httplib::Request& req, httplib::Response& res,
   // The body is optional: one that is missing or unreadable means every lead.
   if (!readJSON(req, body)) body.ids.clear();
   const LeadIDSet ids(body.ids.begin(), body.ids.end());
-  Result<LeadExport> done = exportLeads(app.store, realFiles(), exportFolder(), std::time(nullptr), ids);
+  Result<LeadExport> done =
+      exportLeads(app.store, realFiles(), exportFolder(), std::time(nullptr), ids);
   if (!done) {
     writeErr(res, &done.error(), kStatusInternalServerError);
     return;

@@ -26,8 +26,8 @@ bool CsvReader::next(std::vector<std::string>& row) {
     if (count == row.size()) row.emplace_back();
     std::string& field = row[count++];
     field.clear();
-    rowEnded = pos_ < text_.size() && text_[pos_] == kQuote ? readQuoted(field)
-                                                            : readUnquoted(field);
+    rowEnded =
+        pos_ < text_.size() && text_[pos_] == kQuote ? readQuoted(field) : readUnquoted(field);
   }
   row.resize(count);
   return true;
@@ -66,7 +66,7 @@ bool CsvReader::readQuoted(std::string& field) {
       continue;
     }
     field.append(text_.substr(start, i - start));
-    ++i;  // past the quote
+    ++i;                                           // past the quote
     if (i < text_.size() && text_[i] == kQuote) {  // "" is one quote
       field += kQuote;
       start = ++i;

@@ -47,8 +47,7 @@ Result<DraftsExport> exportDrafts(Store& store, Files& files, const std::string&
       ++result.count;
     }
   }
-  Result<std::string> path =
-      writeExportFile(files, folder, draftsFileName(tmpl.name, now), text);
+  Result<std::string> path = writeExportFile(files, folder, draftsFileName(tmpl.name, now), text);
   if (!path) return fail(path.error());
   result.path = std::move(*path);
 

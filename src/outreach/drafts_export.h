@@ -29,10 +29,10 @@ struct DraftsRequest {
 Status decodeJSON(const JsonValue& v, DraftsRequest& out);
 
 struct DraftsExport {
-  std::string path;        // full path of the file written
-  int64_t count = 0;       // rows written
-  int64_t withEmail = 0;   // rows whose lead has an e-mail address
-  int64_t marked = 0;      // leads moved from "New" to "Contacted"
+  std::string path;       // full path of the file written
+  int64_t count = 0;      // rows written
+  int64_t withEmail = 0;  // rows whose lead has an e-mail address
+  int64_t marked = 0;     // leads moved from "New" to "Contacted"
 };
 
 // The template with `templateId`; else the first of the list; else, with no

@@ -19,7 +19,9 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 }
 
 // A name beside the target that file managers hide and no other export uses.
-std::string tempName(const std::string& name) { return "." + name + "." + newID() + ".tmp"; }
+std::string tempName(const std::string& name) {
+  return "." + name + "." + newID() + ".tmp";
+}
 
 }  // namespace
 

@@ -21,7 +21,7 @@ namespace pemberlox {
 using LeadIDSet = std::unordered_set<std::string>;
 
 struct LeadExport {
-  std::string path;  // full path of the file written
+  std::string path;   // full path of the file written
   int64_t count = 0;  // data rows
 };
 

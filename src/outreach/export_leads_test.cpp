@@ -192,7 +192,8 @@ TEST_F(Drafts, WritesOneDraftPerChosenLeadAndMarksOnlyNewOnes) {
 TEST_F(Drafts, ChoosesTheTemplate) {
   const std::string id = add(lead("Joe's", "808-555-0100"));
   // An unknown id takes the first template; its name is cleaned for the file.
-  Result<DraftsExport> r = exportDrafts(*store, realFiles(), downloads, kNow, {{id}, "gone", false});
+  Result<DraftsExport> r =
+      exportDrafts(*store, realFiles(), downloads, kNow, {{id}, "gone", false});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->path, draftsFile("SpringSummer offer"));
   EXPECT_EQ(r->marked, 0);

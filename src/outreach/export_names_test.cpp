@@ -18,8 +18,7 @@ TEST(ExportNames, CleansTheTemplateName) {
       {"tab\there\nand\x1f", "tabhereand"},
       {"../../etc/passwd", "....etcpasswd"},
       // Cut at 40 characters, not bytes: each "é" is two bytes.
-      {"éééééééééééééééééééééééééééééééééééééééééééé",
-       "éééééééééééééééééééééééééééééééééééééééé"},
+      {"éééééééééééééééééééééééééééééééééééééééééééé", "éééééééééééééééééééééééééééééééééééééééé"},
       {"0123456789012345678901234567890123456789X", "0123456789012345678901234567890123456789"},
   };
   for (const Case& c : cases) EXPECT_EQ(cleanFileNamePart(c.in), c.want) << c.in;

@@ -12,10 +12,11 @@
 namespace pemberlox {
 
 const std::array<std::string_view, kLeadColumns> leadHeaders = {
-    "Business Name", "Contact Name", "Job Title", "Contact Confidence", "Email",
-    "Phone",         "Website",      "Address",   "City",               "Category",
-    "Rating",        "Reviews",      "Status",    "Other Emails",       "Facebook",
-    "Instagram",     "LinkedIn",     "Search",    "Source",             "Found",
+    "Business Name", "Contact Name", "Job Title", "Contact Confidence",
+    "Email",         "Phone",        "Website",   "Address",
+    "City",          "Category",     "Rating",    "Reviews",
+    "Status",        "Other Emails", "Facebook",  "Instagram",
+    "LinkedIn",      "Search",       "Source",    "Found",
     "Notes",         "Map Link"};
 
 const std::array<std::string_view, kDraftColumns> draftHeaders = {
@@ -60,8 +61,8 @@ void setLocalDate(std::string& out, const Timestamp& t) {
   out.clear();
   if (localtime_r(&sec, &tm) == nullptr) return;
   char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900,
-                              tm.tm_mon + 1, tm.tm_mday);
+  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                              tm.tm_mday);
   out.assign(buf, static_cast<size_t>(n));
 }
 
@@ -122,9 +123,10 @@ std::span<const std::string_view, kDraftColumns> DraftRow::cells(const Lead& lea
   subject_ = fillTemplate(subject, lead);
   message_ = fillTemplate(body, lead);
   city_ = cityOf(lead.address);
-  cells_ = {lead.name,          lead.contactName, lead.contactTitle, confidenceLabel(lead),
-            firstEmail(lead),   subject_,         message_,          lead.phone,
-            lead.website,       city_,            lead.status};
+  cells_ = {
+      lead.name,  lead.contactName, lead.contactTitle, confidenceLabel(lead), firstEmail(lead),
+      subject_,   message_,         lead.phone,        lead.website,          city_,
+      lead.status};
   return cells_;
 }
 

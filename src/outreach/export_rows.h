@@ -40,8 +40,7 @@ class DraftRow {
  public:
   // The 11 cells of the draft for `lead`, from the template's `subject` and
   // `body`, unguarded.
-  std::span<const std::string_view, kDraftColumns> cells(const Lead& lead,
-                                                         std::string_view subject,
+  std::span<const std::string_view, kDraftColumns> cells(const Lead& lead, std::string_view subject,
                                                          std::string_view body);
 
  private:

@@ -44,15 +44,28 @@ Lead fullLead() {
 
 TEST(LeadRow, WritesEveryColumnInOrder) {
   LocalZone utc("UTC0");
-  EXPECT_EQ(leadCells(fullLead()),
-            (std::vector<std::string>{
-                "Joe's Plumbing", "Joe Smith", "Owner", "High", "joe@joes.example",
-                "(512) 555-0147", "https://joes.example", "123 Main St, Austin, TX 78701, USA",
-                "Austin", "Plumber", "4.5", "87", "Replied",
-                "info@joes.example; jobs@joes.example", "https://facebook.com/joes",
-                "https://instagram.com/joes", "https://linkedin.com/company/joes",
-                "plumbers in austin", "Google Maps", "2025-03-07", "call back",
-                "https://maps.google.com/?cid=1"}));
+  EXPECT_EQ(leadCells(fullLead()), (std::vector<std::string>{"Joe's Plumbing",
+                                                             "Joe Smith",
+                                                             "Owner",
+                                                             "High",
+                                                             "joe@joes.example",
+                                                             "(512) 555-0147",
+                                                             "https://joes.example",
+                                                             "123 Main St, Austin, TX 78701, USA",
+                                                             "Austin",
+                                                             "Plumber",
+                                                             "4.5",
+                                                             "87",
+                                                             "Replied",
+                                                             "info@joes.example; jobs@joes.example",
+                                                             "https://facebook.com/joes",
+                                                             "https://instagram.com/joes",
+                                                             "https://linkedin.com/company/joes",
+                                                             "plumbers in austin",
+                                                             "Google Maps",
+                                                             "2025-03-07",
+                                                             "call back",
+                                                             "https://maps.google.com/?cid=1"}));
   EXPECT_EQ(leadHeaders.size(), leadCells(fullLead()).size());
 }
 
@@ -63,10 +76,7 @@ TEST(LeadRow, RatingAndReviewsOnlyWithARating) {
     std::string wantRating, wantReviews;
   };
   const Case cases[] = {
-      {0, 12, "", ""},
-      {4.0, 3, "4", "3"},
-      {4.5, 0, "4.5", "0"},
-      {4.7, 1203, "4.7", "1203"},
+      {0, 12, "", ""}, {4.0, 3, "4", "3"}, {4.5, 0, "4.5", "0"}, {4.7, 1203, "4.7", "1203"},
       {-1, 5, "", ""},
   };
   for (const Case& c : cases) {
@@ -100,8 +110,11 @@ TEST(LeadRow, EmailsContactAndSource) {
   l.contactConfidence = "";
   EXPECT_EQ(leadCells(l)[3], "Low");
 
-  for (auto [source, label] : {std::pair{"google", "Google Maps"}, {"osm", "OpenStreetMap"},
-                               {"import", "Imported"}, {"Google", ""}, {"", ""}}) {
+  for (auto [source, label] : {std::pair{"google", "Google Maps"},
+                               {"osm", "OpenStreetMap"},
+                               {"import", "Imported"},
+                               {"Google", ""},
+                               {"", ""}}) {
     l.source = source;
     EXPECT_EQ(leadCells(l)[18], label) << source;
   }
@@ -129,8 +142,8 @@ TEST(DraftRow, FillsTheTemplateForTheLead) {
   EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.end()),
             (std::vector<std::string>{"Joe's Plumbing", "  Maria Lopez ", "Owner", "High",
                                       "joe@joes.example", "Quick question for Joe's Plumbing",
-                                      "Hi Maria, Austin?", "(512) 555-0147",
-                                      "https://joes.example", "Austin", "Replied"}));
+                                      "Hi Maria, Austin?", "(512) 555-0147", "https://joes.example",
+                                      "Austin", "Replied"}));
   EXPECT_EQ(draftHeaders.size(), cells.size());
 }
 

@@ -1,5 +1,6 @@
 #include "outreach/import_csv.h"
 
+#include <algorithm>
 #include <string>
 
 #include "outreach/csv_reader.h"
@@ -31,6 +32,10 @@ Result<std::vector<Lead>> leadsFromCSV(std::string_view text) {
   if (!columns.has(ColumnKind::kBusinessName)) return userError(kNoNameColumn);
 
   std::vector<Lead> leads;
+  // Room for a row per line (at most one over the limit): growing a list of
+  // leads moves every lead again each time.
+  const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  leads.reserve(std::min(lines, kMaxImportRows + 1));
   do {
     if (leads.size() == kMaxImportRows) return userError(kTooManyRows);
     leads.push_back(importedLead(columns, row));

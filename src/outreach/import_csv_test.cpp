@@ -61,23 +61,27 @@ TEST(ImportLead, StatusRule) {
     std::string_view cell, want;
   };
   const Case cases[] = {
-      {"Replied", "Replied"},       {"Demo booked", "Demo booked"},
+      {"Replied", "Replied"},
+      {"Demo booked", "Demo booked"},
       {"Not interested", "Not interested"},
-      {"Sent", "Contacted"},        {"SENT", "Contacted"},
-      {"not contacted", "New"},     {"Not Contacted", "New"},
-      {"contacted", ""},            {"demo booked", ""},
-      {"", ""},                     {"Lost", ""},
+      {"Sent", "Contacted"},
+      {"SENT", "Contacted"},
+      {"not contacted", "New"},
+      {"Not Contacted", "New"},
+      {"contacted", ""},
+      {"demo booked", ""},
+      {"", ""},
+      {"Lost", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(importedStatus(c.cell), c.want) << c.cell;
 }
 
 TEST(ImportLead, EmailsFromBothCellsInOrder) {
-  EXPECT_EQ(importedEmails("Info@Joes.example, sales@joes.example", "boss@joes.example"),
-            (std::vector<std::string>{"info@joes.example", "sales@joes.example",
-                                      "boss@joes.example"}));
+  EXPECT_EQ(
+      importedEmails("Info@Joes.example, sales@joes.example", "boss@joes.example"),
+      (std::vector<std::string>{"info@joes.example", "sales@joes.example", "boss@joes.example"}));
   EXPECT_EQ(importedEmails("a@x.example\nb@x.example\tc@x.example;;a@x.example", ""),
-            (std::vector<std::string>{"a@x.example", "b@x.example", "c@x.example",
-                                      "a@x.example"}));
+            (std::vector<std::string>{"a@x.example", "b@x.example", "c@x.example", "a@x.example"}));
   EXPECT_EQ(importedEmails("not an address, you@example.com", "  "), std::vector<std::string>{});
 }
 

@@ -5,10 +5,22 @@
 #include "store/store.h"
 
 namespace pemberlox {
+namespace {
+
+// About how many duplicate keys a lead has (phone, web site, name and place,
+// name and city).
+constexpr size_t kKeysPerLead = 4;
+
+}  // namespace
 
 ImportResult Store::Import(std::vector<Lead> leads) {
   std::lock_guard lock(mu_);
   ImportResult r;
+  // Room for the whole batch at once, rather than moving every stored lead
+  // and rehashing every key several times as a large file goes in.
+  // (A list still null stays so until a lead is really added.)
+  if (data_.leads) data_.leads->reserve(data_.leads->size() + leads.size());
+  keys.reserve(keys.size() + leads.size() * kKeysPerLead);
   for (Lead& lead : leads) {
     // Each added lead's keys are indexed at once, so a later row for the same
     // business is refused like a stored one.

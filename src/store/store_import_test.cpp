@@ -67,8 +67,8 @@ TEST_F(StoreImport, AddsNewLeadsAndSkipsKnownAndNamelessOnes) {
   std::vector<Lead> all = st->Leads();
   std::vector<std::string> names = namesOf(all);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Kept Co", "New Co", "No keys at all",
-                                             "No keys at all"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Kept Co", "New Co", "No keys at all", "No keys at all"}));
   for (const Lead& l : all) {
     EXPECT_EQ(l.status, "New") << l.name;
     EXPECT_EQ(l.id.size(), 16u) << l.name;
@@ -87,6 +87,9 @@ TEST_F(StoreImport, SavesOnceAlsoWhenNothingIsNew) {
   EXPECT_EQ(r.added, 0);
   EXPECT_EQ(r.skipped, 2);
   EXPECT_EQ(files.writes(), before + 1);
+  // Still no lead was ever added: the list stays null in the file.
+  EXPECT_NE(readBytes(tmp / "data/leads.json").value_or("").find("\"leads\": null"),
+            std::string::npos);
 
   const int again = files.writes();
   std::vector<Lead> many;

@@ -27,7 +27,7 @@ constexpr size_t kBodyLimit = 10 * 1024 * 1024;
 
 // Leads whose cells carry every kind of text a spreadsheet could take for a
 // formula, and every character that needs quoting.
-const char* const kSeed = R"({
+const char* const kSeed = R"json({
   "version": 1,
   "leads": [
     {"id": "formula000000000", "name": "=HYPERLINK(\"http://evil.example\",\"click\")",
@@ -43,19 +43,60 @@ const char* const kSeed = R"({
   ],
   "blocked": null,
   "searches": {}
-})";
+})json";
 
 // The rows the lead file must hold, cell for cell.
 const std::vector<std::vector<std::string>> kWantRows = {
-    {"Business Name", "Contact Name", "Job Title", "Contact Confidence", "Email", "Phone",
-     "Website", "Address", "City", "Category", "Rating", "Reviews", "Status", "Other Emails",
-     "Facebook", "Instagram", "LinkedIn", "Search", "Source", "Found", "Notes", "Map Link"},
-    {"'=HYPERLINK(\"http://evil.example\",\"click\")", "'\tTab Person", "'\rOwner", "High",
-     "a@one.example", "+1 (512) 555 12 34", "", "1 Main St, Austin, TX 78701", "Austin",
-     "'@SUM(A1:A9)", "4", "12", "New", "b@one.example; c@one.example", "", "", "", "'-2+3",
-     "Google Maps", "2025-03-07", "'-call back\n\"soon\", please", "'+cmd|' /C calc'!A0"},
-    {"Kona Cleaning", "", "", "", "", "-5", "", "", "", "", "", "", "Replied", "", "", "", "",
-     "", "OpenStreetMap", "2025-03-06", " padded", ""},
+    {"Business Name", "Contact Name", "Job Title", "Contact Confidence",
+     "Email",         "Phone",        "Website",   "Address",
+     "City",          "Category",     "Rating",    "Reviews",
+     "Status",        "Other Emails", "Facebook",  "Instagram",
+     "LinkedIn",      "Search",       "Source",    "Found",
+     "Notes",         "Map Link"},
+    {"'=HYPERLINK(\"http://evil.example\",\"click\")",
+     "'\tTab Person",
+     "'\rOwner",
+     "High",
+     "a@one.example",
+     "+1 (512) 555 12 34",
+     "",
+     "1 Main St, Austin, TX 78701",
+     "Austin",
+     "'@SUM(A1:A9)",
+     "4",
+     "12",
+     "New",
+     "b@one.example; c@one.example",
+     "",
+     "",
+     "",
+     "'-2+3",
+     "Google Maps",
+     "2025-03-07",
+     "'-call back\n\"soon\", please",
+     "'+cmd|' /C calc'!A0"},
+    {"Kona Cleaning",
+     "",
+     "",
+     "",
+     "",
+     "-5",
+     "",
+     "",
+     "",
+     "",
+     "",
+     "",
+     "Replied",
+     "",
+     "",
+     "",
+     "",
+     "",
+     "OpenStreetMap",
+     "2025-03-06",
+     " padded",
+     ""},
 };
 
 // Runs a command; its standard output, or nullopt when it fails.
@@ -168,8 +209,10 @@ TEST_F(Exchange, ImportsAFileAndRefusesWhatIsNoLeadList) {
   std::string body;
   JsonWriter w(body, false);
   w.beginObject();
-  w.stringField("csv", "\xEF\xBB\xBF" "Company,Phone,Status\nNew Co,808-555-0199,Sent\n"
-                       "Kona again,\"(512) 555-1234\",\nno phone,,\n,,\n");
+  w.stringField("csv",
+                "\xEF\xBB\xBF"
+                "Company,Phone,Status\nNew Co,808-555-0199,Sent\n"
+                "Kona again,\"(512) 555-1234\",\nno phone,,\n,,\n");
   w.endObject();
   auto r = post("/api/import", body);
   ASSERT_TRUE(r);
@@ -204,7 +247,8 @@ TEST_F(Exchange, ImportsAFileAndRefusesWhatIsNoLeadList) {
   r = post("/api/import", random);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 400);
-  EXPECT_THAT(r->body, AnyOf(notCsv, HasSubstr("Couldn't find a business name column."))) << r->body;
+  EXPECT_THAT(r->body, AnyOf(notCsv, HasSubstr("Couldn't find a business name column.")))
+      << r->body;
 
   r = post("/api/import", "{\"csv\":\"Name;Phone\\nA;1\\n\"}");
   ASSERT_TRUE(r);
