@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "api/app.h"
 #include "api/json_io.h"
+#include "api/shell.h"
 #include "base/http_status.h"
 #include "outreach/drafts_export.h"
-#include "outreach/export_folder.h"
 #include "outreach/export_leads.h"
 #include "outreach/import_csv.h"
 #include "store/store.h"
@@ -34,6 +35,12 @@ Status decodeJSON(const JsonValue& v, ImportRequest& out) {
   return JsonFields(v, "ImportRequest").str("csv", out.csv).status();
 }
 
+// The user's Downloads folder, worked out afresh for each export.
+Result<std::string> downloadsOf(App& app) {
+  if (app.shell == nullptr) return fail("no desktop to find the Downloads folder with");
+  return app.shell->downloadsDir();
+}
+
 }  // namespace
 
 void handleExport(App& app, const httplib::Request& req, httplib::Response& res,
@@ -42,10 +49,14 @@ void handleExport(App& app, const httplib::Request& req, httplib::Response& res,
   // The body is optional: one that is missing or unreadable means every lead.
   if (!readJSON(req, body)) body.ids.clear();
   const LeadIDSet ids(body.ids.begin(), body.ids.end());
-  Result<LeadExport> done =
-      exportLeads(app.store, realFiles(), exportFolder(), std::time(nullptr), ids);
+  const Result<std::string> folder = downloadsOf(app);
+  if (!folder) {
+    writeErr(res, folder.error());
+    return;
+  }
+  Result<LeadExport> done = exportLeads(app.store, realFiles(), *folder, std::time(nullptr), ids);
   if (!done) {
-    writeErr(res, &done.error(), kStatusInternalServerError);
+    writeErr(res, done.error());
     return;
   }
   writeJSON(res, [&](JsonWriter& w) {
@@ -60,18 +71,23 @@ void handleExportDrafts(App& app, const httplib::Request& req, httplib::Response
                         const PathParams&) {
   DraftsRequest body;
   if (Status s = readJSON(req, body); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   if (body.ids.empty()) {
     const Error e = Error::user(std::string(kPickLeadsForDrafts));
-    writeErr(res, &e, kStatusBadRequest);
+    writeErr(res, e);
+    return;
+  }
+  const Result<std::string> folder = downloadsOf(app);
+  if (!folder) {
+    writeErr(res, folder.error());
     return;
   }
   Result<DraftsExport> done =
-      exportDrafts(app.store, realFiles(), exportFolder(), std::time(nullptr), body);
+      exportDrafts(app.store, realFiles(), *folder, std::time(nullptr), body);
   if (!done) {
-    writeErr(res, &done.error(), kStatusInternalServerError);
+    writeErr(res, done.error());
     return;
   }
   writeJSON(res, [&](JsonWriter& w) {
@@ -88,18 +104,18 @@ void handleImport(App& app, const httplib::Request& req, httplib::Response& res,
                   const PathParams&) {
   ImportRequest body;
   if (Status s = readJSON(req, body); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   Result<std::vector<Lead>> leads = leadsFromCSV(body.csv);
   body.csv = {};  // up to 10 MiB, no longer needed
   if (!leads) {
-    writeErr(res, &leads.error(), kStatusBadRequest);
+    writeErr(res, leads.error());
     return;
   }
   const ImportResult r = app.store.Import(std::move(*leads));
   if (!r.saved) {
-    writeErr(res, &r.saved.error(), kStatusInternalServerError);
+    writeErr(res, r.saved.error());
     return;
   }
   writeJSON(res, [&](JsonWriter& w) {

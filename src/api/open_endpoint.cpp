@@ -60,16 +60,16 @@ std::string cleanPath(std::string_view path) {
 void handleOpen(App& app, const httplib::Request& req, httplib::Response& res, const PathParams&) {
   OpenRequest r;
   if (Status s = readJSON(req, r); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   if (Status s = openTarget(app, r); !s) {
     if (s.error().isUser()) {
-      writeErr(res, &s.error(), kStatusBadRequest);
+      writeErr(res, s.error());
       return;
     }
-    const Error shown = Error::user("Couldn't open it: " + s.error().text());
-    writeErr(res, &shown, kStatusInternalServerError);
+    const Error shown = Error::user("Couldn't open it: " + s.error().text(), Error::Kind::kOther);
+    writeErr(res, shown);
     return;
   }
   writeJSON(res, [](JsonWriter& w) {

@@ -44,7 +44,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
                        const PathParams&) {
   SettingsChange change;
   if (Status s = readJSON(req, change); !s) {
-    writeErr(res, &s.error(), kStatusBadRequest);
+    writeErr(res, s.error());
     return;
   }
   // Templates are refused before anything changes, so a refused request
@@ -52,7 +52,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
   if (change.templates) {
     auto cleaned = cleanTemplates(*change.templates);
     if (!cleaned) {
-      writeErr(res, &cleaned.error(), kStatusBadRequest);
+      writeErr(res, cleaned.error());
       return;
     }
     change.templates = std::move(*cleaned);
@@ -62,7 +62,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
   // when the save failed, so the cache goes either way.
   if (change.serpApiKey) dropUsageCache(app);
   if (!saved) {
-    writeErr(res, &saved.error(), kStatusInternalServerError);
+    writeErr(res, saved.error());
     return;
   }
   writeJSON(res, publicSettings(app.store.Settings()));
@@ -81,7 +81,7 @@ void handleUsage(App& app, const httplib::Request& req, httplib::Response& res, 
   const std::string key = app.store.Settings().serpApiKey;
   Result<Usage> usage = serpUsage(Context::background().withTimeout(kUsageTimeout), key);
   if (!usage) {
-    writeErr(res, &usage.error(), kStatusBadRequest);
+    writeErr(res, usage.error());
     return;
   }
   app.usage = *usage;

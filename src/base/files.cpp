@@ -112,11 +112,6 @@ Status Files::writeAndClose(int fd, const std::string& path, std::string_view da
   return writeAll(fd, path, data, flush);
 }
 
-Status Files::removeFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return fail(osError("remove", path, errno));
-  return {};
-}
-
 Status Files::rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return fail(Error::fromErrno("rename " + from + " " + to, errno));

@@ -41,8 +41,6 @@ class Files {
   // Writes all of `data` to `fd` (named `path` in errors), makes it durable
   // when `flush` is set, and closes it on every path.
   virtual Status writeAndClose(int fd, const std::string& path, std::string_view data, bool flush);
-  // Removes the file `path`.
-  virtual Status removeFile(const std::string& path);
 };
 
 // The process's real file system.

@@ -131,8 +131,6 @@ class FaultyFiles : public Files {
     return inner_.syncDir(dir);
   }
 
-  Status removeFile(const std::string& path) override { return inner_.removeFile(path); }
-
   Status makeDirs(const std::string& path, unsigned mode) override {
     return inner_.makeDirs(path, mode);
   }

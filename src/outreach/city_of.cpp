@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include <vector>
+#include <array>
 
 #include "base/white_space.h"
 
@@ -11,19 +11,19 @@ namespace {
 
 // Address parts that are no city: a state code with an optional ZIP or ZIP+4,
 // a part that begins with a ZIP, and the country.
-const std::vector<const RE2*>& notCityPatterns() {
-  static const std::vector<const RE2*> patterns = {
-      new RE2(R"(^[A-Za-z]{2}\s*\d{0,5}(-\d{4})?$)"),
-      new RE2(R"(^\d{5})"),
-      new RE2(R"((?i)^(usa|united states)$)"),
+const std::array<RE2, 3>& notCityPatterns() {
+  static const std::array<RE2, 3> patterns = {
+      RE2(R"(^[A-Za-z]{2}\s*\d{0,5}(-\d{4})?$)"),
+      RE2(R"(^\d{5})"),
+      RE2(R"((?i)^(usa|united states)$)"),
   };
   return patterns;
 }
 
 bool isCity(std::string_view part) {
   if (part.empty()) return false;
-  for (const RE2* re : notCityPatterns())
-    if (RE2::PartialMatch(part, *re)) return false;
+  for (const RE2& re : notCityPatterns())
+    if (RE2::PartialMatch(part, re)) return false;
   return true;
 }
 

@@ -35,7 +35,7 @@ Result<std::string> writeExportFile(Files& files, const std::string& folder,
     fd = files.createNewFile(tmp, kFileMode);
     if (fd || fd.error().code() != std::errc::file_exists) break;
   }
-  if (!fd) return fail(Error::user(std::string(kCouldNotSaveTo) + folder));
+  if (!fd) return fail(Error::user(std::string(kCouldNotSaveTo) + folder, Error::Kind::kFile));
 
   // Flushed before the rename, so that a power cut cannot leave an empty file
   // in place of an earlier export.

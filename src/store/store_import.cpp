@@ -20,7 +20,7 @@ ImportResult Store::Import(std::vector<Lead> leads) {
   // and rehashing every key several times as a large file goes in.
   // (A list still null stays so until a lead is really added.)
   if (data_.leads) data_.leads->reserve(data_.leads->size() + leads.size());
-  keys.reserve(keys.size() + leads.size() * kKeysPerLead);
+  keys_.reserve(keys_.size() + leads.size() * kKeysPerLead);
   for (Lead& lead : leads) {
     // Each added lead's keys are indexed at once, so a later row for the same
     // business is refused like a stored one.
