@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 constexpr const char* kEtcNetns = "/etc/netns";
 // Every `ip` step of making or removing the namespace is quick.
 constexpr auto kIpLimit = std::chrono::seconds(10);
-// How long a server may take to start listening.
-constexpr auto kServerStartLimit = std::chrono::seconds(5);
+// How often a wait for a server looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 std::string slurp(const std::string& path) {
@@ -210,23 +209,15 @@ Result<std::unique_ptr<SiteServer>> SiteServer::start(const std::string& address
       res.status = 404;
     }
   });
-  if (!s->svr_.bind_to_port(address, port)) {
+  s->serving_ = std::make_unique<ServingThread>(s->svr_, address, port);
+  if (!s->serving_->listening()) {
     return fail("cannot listen on " + address + ":" + std::to_string(port));
-  }
-  s->thread_ = std::thread([self] { self->svr_.listen_after_bind(); });
-  const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
-  while (!s->svr_.is_running()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return fail("server on " + address + " did not start");
-    }
-    std::this_thread::sleep_for(kPollInterval);
   }
   return s;
 }
 
 SiteServer::~SiteServer() {
-  svr_.stop();
-  if (thread_.joinable()) thread_.join();
+  serving_.reset();
 }
 
 void SiteServer::handle(const std::string& path, Handler h) {
