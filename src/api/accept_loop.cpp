@@ -180,6 +180,7 @@ void AcceptLoop::readFrom(int fd) {
   Waiting& w = it->second;
   Connection& c = *w.conn;
   char buf[kReadSize];
+  bool ended = false;  // the client closed its side, or the connection broke
   for (;;) {
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n > 0) {
@@ -189,16 +190,18 @@ void AcceptLoop::readFrom(int fd) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    drop(fd);  // the client closed, or the connection broke
-    return;
+    ended = true;
+    break;
   }
   if (!w.started && !c.unread().empty()) {
     w.started = true;
     setDeadline(w, Clock::now() + options_.headerTimeout);
   }
+  // A client may send its whole request and then close its sending side; it
+  // still gets its answer.
   if (holdsRequestHead(c.unread())) {
     dispatch(fd);
-  } else if (c.unread().size() > options_.maxHeadBytes) {
+  } else if (ended || c.unread().size() > options_.maxHeadBytes) {
     drop(fd);
   }
 }

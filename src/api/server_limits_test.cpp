@@ -100,7 +100,9 @@ TEST_F(ServerTest, IdleKeptAliveConnectionsEndAfterTheIdleLimit) {
     ASSERT_GT(n, 0);
     EXPECT_THAT(std::string(buf, n), StartsWith("HTTP/1.1 200"));
     // Still open after a pause shorter than the limit.
-    if (i == 0) EXPECT_FALSE(closedWithin(fd, milliseconds(150)));
+    if (i == 0) {
+      EXPECT_FALSE(closedWithin(fd, milliseconds(150)));
+    }
   }
   const auto t0 = steady_clock::now();
   EXPECT_TRUE(closedWithin(fd, milliseconds(3000)));
@@ -227,6 +229,26 @@ TEST_F(ServerTest, RequestsServedAtOnceAreCapped) {
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(ok, 5);  // the others waited their turn and were answered
   holding = nullptr;
+}
+
+TEST_F(ServerTest, ARequestSentBeforeTheClientStopsSendingIsAnswered) {
+  start();
+  int fd = connectTo(port());
+  ASSERT_GE(fd, 0);
+  const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  ::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buf[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 3000) > 0) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(answer, ::testing::EndsWith("pemberlox"));
 }
 
 TEST_F(ServerTest, MalformedFramingIsRefused) {
