@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/white_space.h"
+
 extern char** environ;
 
 namespace pemberlox::testing {
@@ -38,11 +40,6 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 std::string joined(const std::vector<std::string>& argv) {
   std::string out;
   for (const std::string& a : argv) out += (out.empty() ? "" : " ") + a;
@@ -56,7 +53,7 @@ Status runIp(const std::vector<std::string>& args) {
   auto end = runProcess(argv, {}, kIpLimit);
   if (!end) return fail(end.error());
   if (!end->status) return fail(joined(argv) + ": no answer in time");
-  if (*end->status != 0) return fail(joined(argv) + ": " + trimmed(end->output));
+  if (*end->status != 0) return fail(joined(argv) + ": " + std::string(trimSpace(end->output)));
   return {};
 }
 
