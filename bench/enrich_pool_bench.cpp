@@ -119,21 +119,16 @@ class SiteServer {
     svr_.set_error_handler([this](const httplib::Request& req, httplib::Response&) {
       if (req.path != kHomePath && req.path != kAboutPath) record(req);
     });
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::sleep_for(1ms);
+    serving_ = std::make_unique<ServingThread>(svr_);
   }
-  ~SiteServer() {
-    svr_.stop();
-    thread_.join();
-  }
+  ~SiteServer() { serving_.reset(); }
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;
 
   std::string siteUrl(int i) const {
-    return "http://" + siteHost(i) + ":" + std::to_string(port_) + "/";
+    return "http://" + siteHost(i) + ":" + std::to_string(serving_->port()) + "/";
   }
-  bool listening() const { return port_ > 0; }
+  bool listening() const { return serving_->listening(); }
 
   // Requests since the last call, as "host path" -> count.
   std::map<std::string, int> takeRequests() {
@@ -158,8 +153,7 @@ class SiteServer {
 
   httplib::Server svr_;
   std::chrono::milliseconds delay_;
-  int port_ = -1;
-  std::thread thread_;
+  std::unique_ptr<ServingThread> serving_;
   std::mutex mu_;
   std::map<std::string, int> requests_;  // guarded by mu_
 };

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace pemberlox {
@@ -34,82 +33,8 @@ bool addressOf(const sockaddr_storage& addr, std::string& ip, int& port) {
   return true;
 }
 
-}  // namespace
-
-// ConnectionThreads
-
-ConnectionThreads::~ConnectionThreads() {
-  shutdown();
-}
-
-void ConnectionThreads::reapLocked() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->done) {
-      it->thread.join();  // its function has returned; only the thread's exit remains
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void ConnectionThreads::enqueue(std::function<void()> fn) {
-  std::unique_lock lock(mu_);
-  reapLocked();
-  Worker& w = workers_.emplace_back();
-  try {
-    w.thread = std::thread([this, &w, fn] {
-      fn();
-      std::lock_guard done(mu_);
-      w.done = true;
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: serve this connection on the accepting thread
-    // rather than drop it (the function owns and closes the socket).
-    workers_.pop_back();
-    lock.unlock();
-    fn();
-  }
-}
-
-void ConnectionThreads::shutdown() {
-  std::list<Worker> all;
-  {
-    std::lock_guard lock(mu_);
-    all.splice(all.end(), workers_);
-  }
-  for (Worker& w : all) {
-    if (w.thread.joinable()) w.thread.join();
-  }
-}
-
-// ConnectionSet
-
-bool ConnectionSet::add(int fd) {
-  std::lock_guard lock(mu_);
-  if (closed_) return false;
-  fds_.insert(fd);
-  return true;
-}
-
-void ConnectionSet::remove(int fd) {
-  std::lock_guard lock(mu_);
-  fds_.erase(fd);
-}
-
-void ConnectionSet::closeAll() {
-  std::lock_guard lock(mu_);
-  closed_ = true;
-  for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-}
-
-// ConnectionStream
-
-ConnectionStream::ConnectionStream(int fd, std::chrono::milliseconds readTimeout)
-    : fd_(fd), readTimeoutMs_(static_cast<int>(readTimeout.count())) {}
-
-bool ConnectionStream::waitFor(short events, int timeoutMs) const {
-  pollfd p{fd_, events, 0};
+bool pollFor(int fd, short events, int timeoutMs) {
+  pollfd p{fd, events, 0};
   for (;;) {
     const int n = ::poll(&p, 1, timeoutMs);
     if (n >= 0) return n > 0;
@@ -117,12 +42,44 @@ bool ConnectionStream::waitFor(short events, int timeoutMs) const {
   }
 }
 
-bool ConnectionStream::waitForRequest() const {
-  return is_readable();
+ssize_t recvSome(int fd, char* into, size_t size) {
+  ssize_t got;
+  do {
+    got = ::recv(fd, into, size, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  ::close(fd);
+}
+
+void Connection::compact() {
+  pending.erase(0, pos);
+  pos = 0;
+}
+
+bool holdsRequestHead(std::string_view bytes) {
+  // Empty lines before a request line are passed over, as clients may send
+  // one after a body.
+  const size_t start = bytes.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return false;
+  bytes.remove_prefix(start);
+  return bytes.find("\r\n\r\n") != std::string_view::npos ||
+         bytes.find("\n\n") != std::string_view::npos;
+}
+
+ConnectionStream::ConnectionStream(Connection& conn, std::chrono::milliseconds readTimeout)
+    : conn_(conn), readTimeoutMs_(static_cast<int>(readTimeout.count())) {}
+
+bool ConnectionStream::waitFor(short events, int timeoutMs) const {
+  return pollFor(conn_.fd, events, timeoutMs);
 }
 
 bool ConnectionStream::is_readable() const {
-  return pos_ < len_ || waitFor(POLLIN, readTimeoutMs_);
+  return !conn_.unread().empty() || waitFor(POLLIN, readTimeoutMs_);
 }
 
 bool ConnectionStream::is_writable() const {
@@ -130,48 +87,67 @@ bool ConnectionStream::is_writable() const {
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
-  if (pos_ < len_) {
-    const size_t n = std::min(size, len_ - pos_);
-    std::memcpy(ptr, buf_ + pos_, n);
-    pos_ += n;
+  if (const std::string_view ahead = conn_.unread(); !ahead.empty()) {
+    const size_t n = std::min(size, ahead.size());
+    std::memcpy(ptr, ahead.data(), n);
+    conn_.pos += n;
+    if (conn_.pos == conn_.pending.size()) {
+      conn_.pending.clear();
+      conn_.pos = 0;
+    }
     return static_cast<ssize_t>(n);
   }
   if (!waitFor(POLLIN, readTimeoutMs_)) return -1;
   // Large reads (bodies) go straight to the caller; small ones (the parser
-  // reads headers a byte at a time) are served from the buffer.
-  char* into = size >= kBufferSize ? ptr : buf_;
-  const size_t want = size >= kBufferSize ? size : kBufferSize;
-  ssize_t got;
-  do {
-    got = ::recv(fd_, into, want, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0 || into == ptr) return got;
-  pos_ = 0;
-  len_ = static_cast<size_t>(got);
+  // reads line by line) are served from the read-ahead bytes.
+  if (size >= kReadSize) return recvSome(conn_.fd, ptr, size);
+  char buf[kReadSize];
+  const ssize_t got = recvSome(conn_.fd, buf, sizeof buf);
+  if (got <= 0) return got;
+  conn_.pending.assign(buf, static_cast<size_t>(got));
+  conn_.pos = 0;
   return read(ptr, size);
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-  ssize_t n;
-  do {
-    n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  // The socket does not block: a full send buffer waits here until the peer
+  // reads on (or the server, closing, shuts the socket down).
+  for (;;) {
+    const ssize_t n = ::send(conn_.fd, ptr, size, MSG_NOSIGNAL);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLOUT, -1)) return -1;
+  }
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
-  if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) addressOf(addr, ip, port);
+  if (::getpeername(conn_.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    addressOf(addr, ip, port);
+  }
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) addressOf(addr, ip, port);
+  if (::getsockname(conn_.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    addressOf(addr, ip, port);
+  }
 }
 
-// Close requests
+void drainBeforeClose(int fd, std::chrono::milliseconds linger) {
+  ::shutdown(fd, SHUT_WR);
+  const auto end = std::chrono::steady_clock::now() + linger;
+  char buf[16 * 1024];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !pollFor(fd, POLLIN, static_cast<int>(left.count()))) return;
+    const ssize_t n = recvSome(fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
+  }
+}
 
 void closeConnectionAfterAnswer() {
   closeRequested = true;

@@ -1,69 +1,45 @@
-// The server's connection plumbing under cpp-httplib: every accepted
-// connection runs on a thread of its own (so no slow client can starve the
-// others), reads through a stream that waits at most a fixed time for each
-// piece of a request, and is registered so that closing the server can cut
-// every open connection at once. ConnectionThreads and ConnectionSet are
-// thread-safe; a ConnectionStream belongs to its connection's thread.
+// One accepted connection of the local server and the stream that httplib's
+// request parser reads and writes it through. A Connection belongs to one
+// thread at a time: the accept loop while it waits for a request head, a
+// worker while that request is served; the bytes read ahead of the parser
+// (the head, and whatever followed it) travel with it.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
-#include <functional>
-#include <list>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <string>
+#include <string_view>
 
 namespace pemberlox {
 
-// A task queue for httplib::Server that starts a thread per connection and
-// joins them all on shutdown. Finished threads are joined as new ones start.
-class ConnectionThreads : public httplib::TaskQueue {
- public:
-  ~ConnectionThreads() override;
-  void enqueue(std::function<void()> fn) override;
-  // Waits for every connection thread to end.
-  void shutdown() override;
+struct Connection {
+  explicit Connection(int fd) : fd(fd) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
- private:
-  struct Worker {
-    std::thread thread;
-    bool done = false;  // guarded by mu_
-  };
-  void reapLocked();
+  int fd;
+  // Bytes received and not yet given to the parser: the unread part is
+  // pending.substr(pos).
+  std::string pending;
+  size_t pos = 0;
 
-  std::mutex mu_;
-  std::list<Worker> workers_;  // guarded by mu_
+  std::string_view unread() const { return std::string_view(pending).substr(pos); }
+  // Drops what was read, keeping the unread rest.
+  void compact();
 };
 
-// The sockets of the open connections, so that close() can shut them all down
-// and wake every thread waiting on one. A socket is closed only by its own
-// connection thread, after remove(); shutting it down here never touches a
-// descriptor number that was reused.
-class ConnectionSet {
- public:
-  // False once closeAll() has run: the connection must end at once.
-  bool add(int fd);
-  void remove(int fd);
-  // Shuts down every registered socket and refuses new ones.
-  void closeAll();
+// Whether `bytes` (what a connection has received) holds a whole request
+// head: the request line and headers up to the empty line that ends them.
+bool holdsRequestHead(std::string_view bytes);
 
- private:
-  std::mutex mu_;
-  std::set<int> fds_;    // guarded by mu_
-  bool closed_ = false;  // guarded by mu_
-};
-
-// A connected socket as httplib's request parser reads and writes it. Every
-// wait for incoming bytes is limited to `readTimeout`; writes wait as long as
-// the peer needs (closing the server cuts them short).
+// The connection as httplib reads and writes it: first the bytes read ahead,
+// then the socket, each wait for more input limited to `readTimeout`. Writes
+// wait as long as the peer needs (closing the server cuts them short).
 class ConnectionStream : public httplib::Stream {
  public:
-  ConnectionStream(int fd, std::chrono::milliseconds readTimeout);
-
-  // Waits up to the read time limit for the first byte of the next request.
-  bool waitForRequest() const;
+  ConnectionStream(Connection& conn, std::chrono::milliseconds readTimeout);
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -71,23 +47,26 @@ class ConnectionStream : public httplib::Stream {
   ssize_t write(const char* ptr, size_t size) override;
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
-  socket_t socket() const override { return fd_; }
+  socket_t socket() const override { return conn_.fd; }
 
  private:
-  static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kReadSize = 4096;
 
   bool waitFor(short events, int timeoutMs) const;
 
-  int fd_;
+  Connection& conn_;
   int readTimeoutMs_;
-  char buf_[kBufferSize];
-  size_t pos_ = 0;
-  size_t len_ = 0;
 };
 
+// Reads and drops what the peer still sends, for at most `linger` or until it
+// closes its side, after our side has said its last word; then the caller
+// closes. Without it, unread input makes closing reset the connection, and
+// the peer may lose the answer it has not read yet.
+void drainBeforeClose(int fd, std::chrono::milliseconds linger);
+
 // Asks that the connection being served on the calling thread be closed once
-// its current answer is written (used when a request body could not be read,
-// so the stream no longer lines up with request boundaries).
+// its current answer is written (the request's framing was bad, or its body
+// was not read, so the stream no longer lines up with request boundaries).
 void closeConnectionAfterAnswer();
 // Clears the request and tells whether it was made, for the connection loop.
 bool takeCloseRequest();

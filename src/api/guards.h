@@ -6,19 +6,9 @@
 
 #include <httplib.h>
 
-#include <optional>
 #include <string_view>
 
 namespace pemberlox {
-
-struct HostPort {
-  std::string_view host;
-  std::string_view port;
-};
-
-// Splits "host:port" or "[v6 host]:port". A text with no port, or with a colon
-// in an unbracketed host, cannot be split.
-std::optional<HostPort> splitHostPort(std::string_view hostport);
 
 // The host guard's test: the Host header's host part is exactly "127.0.0.1"
 // or "localhost" (letter case matters; a Host with no port counts as empty).

@@ -7,18 +7,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "api/accept_loop.h"
 #include "api/connection.h"
+#include "api/framing.h"
 #include "api/json_io.h"
+#include "api/request_workers.h"
 #include "base/http_status.h"
 
 namespace pemberlox {
@@ -26,9 +29,6 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr int kMaxPort = 65535;
-// The time a client has to send each piece of a request's headers, and to
-// start its next request on a kept-alive connection.
-constexpr std::chrono::seconds kHeaderReadTimeout{10};
 
 // Methods that httplib routes to handlers of ours; any other method it knows
 // is answered from the pre-routing hook, so every method reaches one dispatcher.
@@ -72,54 +72,68 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
 
 class Server::Impl : public httplib::Server {
  public:
-  Impl() {
-    new_task_queue = [] { return new ConnectionThreads(); };
+  explicit Impl(const ServerOptions& options)
+      : options_(options),
+        workers_(options.maxServing,
+                 [this](std::unique_ptr<Connection> conn) { serveConnection(std::move(conn)); }) {
     set_socket_options(listenerOptions);
-    set_read_timeout(kHeaderReadTimeout);
-    set_write_timeout(0, 0);  // answers take as long as the client needs
-    // Only announced in answers; the connection loop waits this long itself.
-    set_keep_alive_timeout(kHeaderReadTimeout.count());
-    // Bodies are cut to size while read (readBody), never refused for their length.
+    // Only announced in answers; the accept loop keeps the time itself.
+    set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count());
+    // Bodies are cut to size while read (readBody), never refused here: a
+    // length announced over the limit is answered before routing.
     set_payload_max_length(std::numeric_limits<size_t>::max());
+  }
+
+  // Makes the accept loop once the listener is bound.
+  void listening(int boundPort) {
+    port = boundPort;
+    // httplib listens with a queue of 5 pending connections; a browser
+    // opening several at once would have some refused and retried a second
+    // later. Listening again on the bound socket raises the queue.
+    ::listen(svr_sock_, SOMAXCONN);
+    ::fcntl(svr_sock_, F_SETFL, ::fcntl(svr_sock_, F_GETFL) | O_NONBLOCK);
+    loop_ = std::make_unique<AcceptLoop>(svr_sock_, options_, [this](std::unique_ptr<Connection> c) {
+      workers_.submit(std::move(c));
+    });
   }
 
   Status serve(App& app, std::span<const Route> routes);
   void shutdownAll();
-  // httplib listens with a queue of 5 pending connections; a browser opening
-  // several at once while the accepting thread waits for a core would have
-  // some of them refused and retried a second later. Listening again on the
-  // bound socket only raises the queue to the system's maximum.
-  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
   void waitUntilServed();
+  ~Impl() override;
 
   int port = 0;
 
  private:
-  bool process_and_close_socket(socket_t sock) override;
+  void serveConnection(std::unique_ptr<Connection> conn);
 
-  ConnectionSet connections_;
+  const ServerOptions options_;
+  RequestWorkers workers_;
+  std::unique_ptr<AcceptLoop> loop_;
   std::atomic<bool> closed_{false};
   std::mutex mu_;
   std::condition_variable served_;
   bool serving_ = false;  // guarded by mu_
 };
 
-bool Server::Impl::process_and_close_socket(socket_t sock) {
-  bool ok = false;
-  if (connections_.add(sock)) {
-    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
-    ConnectionStream stream(sock, kHeaderReadTimeout);
-    takeCloseRequest();
-    while (stream.waitForRequest()) {
-      bool connectionClosed = false;
-      ok = process_request(stream, /*close_connection=*/false, connectionClosed, nullptr);
-      if (takeCloseRequest() || !ok || connectionClosed) break;
-    }
-    connections_.remove(sock);
+Server::Impl::~Impl() {
+  workers_.closeAll();
+  workers_.join();
+  const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+  if (sock != INVALID_SOCKET) ::close(sock);
+}
+
+void Server::Impl::serveConnection(std::unique_ptr<Connection> conn) {
+  ConnectionStream stream(*conn, options_.bodyReadTimeout);
+  takeCloseRequest();
+  bool connectionClosed = false;
+  const bool ok = process_request(stream, /*close_connection=*/false, connectionClosed, nullptr);
+  const bool outOfStep = takeCloseRequest();
+  if (ok && !connectionClosed && !outOfStep && !closed_) {
+    loop_->giveBack(std::move(conn));
+    return;
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+  if (outOfStep) drainBeforeClose(conn->fd, options_.closeLinger);
 }
 
 Status Server::Impl::serve(App& app, std::span<const Route> routes) {
@@ -156,6 +170,15 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
   Patch(".*", withBody);
   Delete(".*", withBody);
   set_pre_routing_handler([plain](const httplib::Request& req, httplib::Response& res) {
+    // A request whose length or host cannot be told for sure is not routed
+    // at all; its body, if any, stays unread, so the connection ends.
+    if (const std::optional<FramingError> bad = checkFraming(req, kMaxBodyBytes)) {
+      const Error err(bad->message);
+      writeErr(res, &err, bad->status);
+      res.set_header("Connection", "close");
+      closeConnectionAfterAnswer();
+      return HandlerResponse::Handled;
+    }
     if (std::ranges::find(kRoutedMethods, req.method) != std::end(kRoutedMethods)) {
       return HandlerResponse::Unhandled;
     }
@@ -163,16 +186,16 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
     return HandlerResponse::Handled;
   });
 
-  errno = 0;
-  const bool ok = listen_after_bind();
-  const int err = errno;
+  const Status result = loop_->run();
+  workers_.closeAll();
+  workers_.join();
   {
     std::lock_guard lock(mu_);
     serving_ = false;
   }
   served_.notify_all();
-  if (ok || closed_) return {};
-  return fail(Error::fromErrno("accept", err != 0 ? err : EIO));
+  if (result || closed_) return {};
+  return result;
 }
 
 void Server::Impl::shutdownAll() {
@@ -180,12 +203,12 @@ void Server::Impl::shutdownAll() {
     std::lock_guard lock(mu_);
     closed_ = true;
   }
-  connections_.closeAll();
-  const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-  if (sock != INVALID_SOCKET) {
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-  }
+  if (loop_) loop_->stop();
+  workers_.closeAll();
+  // No longer listening: new connections are refused from here on. The
+  // descriptor itself is closed with the server, once the loop is done with it.
+  const socket_t sock = svr_sock_.load();
+  if (sock != INVALID_SOCKET) ::shutdown(sock, SHUT_RDWR);
 }
 
 void Server::Impl::waitUntilServed() {
@@ -193,10 +216,10 @@ void Server::Impl::waitUntilServed() {
   served_.wait(lock, [this] { return !serving_; });
 }
 
-Result<std::unique_ptr<Server>> Server::listen(int port) {
+Result<std::unique_ptr<Server>> Server::listen(int port, const ServerOptions& options) {
   const std::string what = fmt::format("listen tcp {}:{}", kHost, port);
   if (port < 0 || port > kMaxPort) return fail(what + ": invalid port");
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(options);
   errno = 0;
   int bound = port;
   if (port == 0) {
@@ -205,8 +228,7 @@ Result<std::unique_ptr<Server>> Server::listen(int port) {
     bound = -1;
   }
   if (bound < 0) return fail(Error::fromErrno(what, errno != 0 ? errno : EADDRNOTAVAIL));
-  impl->port = bound;
-  impl->widenBacklog();
+  impl->listening(bound);
   return std::unique_ptr<Server>(new Server(std::move(impl)));
 }
 

@@ -1,7 +1,9 @@
 // Server: the local HTTP/1.1 server on 127.0.0.1 that answers the interface
-// and the API through the route table (routes.h). Each connection is served
-// on a thread of its own, so handlers run concurrently. close() may be called
-// from any thread, at any time, more than once; serve() runs on one thread.
+// and the API through the route table (routes.h). Each request is served
+// by one of a bounded set of worker threads, so handlers run concurrently,
+// while one accept loop waits for every connection's next request. close()
+// may be called from any thread, at any time, more than once; serve() runs on
+// one thread.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "api/app.h"
 #include "api/routes.h"
+#include "api/server_options.h"
 #include "base/error.h"
 
 namespace pemberlox {
@@ -16,7 +19,7 @@ namespace pemberlox {
 class Server {
  public:
   // Binds 127.0.0.1:port (0: the system chooses). The error text is the system's.
-  static Result<std::unique_ptr<Server>> listen(int port);
+  static Result<std::unique_ptr<Server>> listen(int port, const ServerOptions& options = {});
 
   // Closes the server and waits until serve() has returned.
   ~Server();

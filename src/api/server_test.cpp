@@ -18,15 +18,11 @@
 
 #include "api/control.h"
 #include "api/json_io.h"
+#include "api/server_fixture_testing.h"
 #include "api/ui_files.h"
-#include "store/store.h"
-#include "store/temp_dir_testing.h"
 
 namespace pemberlox {
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 // A record of the tests' own, read by the echo route below.
 struct Probe {
@@ -71,93 +67,6 @@ std::string_view embedded(std::string_view name) {
   }
   return {};
 }
-
-// Opens a TCP connection to the server; -1 on failure.
-int connectTo(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Sends `request` on a fresh connection and reads until the server closes it
-// (or 5 s pass).
-std::string rawExchange(int port, const std::string& request) {
-  int fd = connectTo(port);
-  if (fd < 0) return "";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string out;
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, 5000) > 0) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-// A real server on 127.0.0.1:0 over a fresh store, served on a thread of its own.
-class ServerTest : public ::testing::Test {
- protected:
-  void makeApp() {
-    StoreEnv env;
-    env.secretKeyPath = dir_.path() + "/secret.key";
-    auto store = OpenStore(dir_.path(), env);
-    ASSERT_TRUE(store) << store.error().text();
-    store_ = std::move(*store);
-    app_ = std::make_unique<App>(*store_, "0123456789abcdef0123456789abcdef", dir_.path());
-  }
-
-  void start(std::optional<std::span<const Route>> routes = std::nullopt) {
-    ASSERT_NO_FATAL_FAILURE(makeApp());
-    auto server = Server::listen(0);
-    ASSERT_TRUE(server) << server.error().text();
-    server_ = std::move(*server);
-    app_->port = server_->port();
-    serving_ = std::thread([this, routes] {
-      served_ = routes ? server_->serve(*app_, *routes) : server_->serve(*app_);
-    });
-  }
-
-  // Closes the server and tells how long serve() took to return.
-  milliseconds stop() {
-    const auto t0 = steady_clock::now();
-    if (server_) server_->close();
-    if (serving_.joinable()) serving_.join();
-    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0);
-  }
-
-  void TearDown() override {
-    stop();
-    EXPECT_TRUE(served_) << served_.error().text();
-    server_.reset();
-  }
-
-  int port() const { return server_->port(); }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port()); }
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", port());
-    c.set_read_timeout(5, 0);
-    return c;
-  }
-  httplib::Headers withToken(const std::string& token) const { return {{"X-Token", token}}; }
-  const std::string& token() const { return app_->token; }
-
-  TempDir dir_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<App> app_;
-  std::unique_ptr<Server> server_;
-  std::thread serving_;
-  Status served_;
-};
 
 void expectGuardedHeaders(const httplib::Result& r, const std::string& what) {
   EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << what;
@@ -384,10 +293,28 @@ TEST_F(ServerTest, ReadJSONThroughTheServer) {
   EXPECT_EQ(open->status, 400);
   EXPECT_EQ(open->body, "{\"error\":\"unexpected end of JSON input\"}\n");
 
-  // A value that completes only after the limit is cut off there. The rest of
-  // the body is still read, so the connection carries on with the next request.
+  // A body announced larger than the limit is refused unread, and the
+  // connection ends after the answer.
   std::string big = R"({"name":")" + std::string(kMaxBodyBytes, 'x') + R"("})";
-  auto cut = c.Post("/api/echo", h, big, "application/json");
+  auto tooLarge = c.Post("/api/echo", h, big, "application/json");
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge->status, 413);
+  EXPECT_EQ(tooLarge->body, "{\"error\":\"That request is too large.\"}\n");
+  EXPECT_EQ(tooLarge->get_header_value("Content-Type"), "application/json");
+
+  // A chunked body has no length to refuse: a value that completes only after
+  // the limit is cut off there. The rest of the body is still read, so the
+  // connection carries on with the next request.
+  size_t sent = 0;
+  const httplib::ContentProviderWithoutLength chunks = [&big, &sent](size_t,
+                                                                     httplib::DataSink& sink) {
+    const size_t n = std::min<size_t>(64 * 1024, big.size() - sent);
+    sink.write(big.data() + sent, n);
+    sent += n;
+    if (sent == big.size()) sink.done();
+    return true;
+  };
+  auto cut = c.Post("/api/echo", h, chunks, "application/json");
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->status, 400);
   EXPECT_EQ(cut->body, "{\"error\":\"unexpected end of JSON input\"}\n");
@@ -489,23 +416,6 @@ TEST_F(ServerTest, CloseEndsIdleKeptAliveConnections) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "pemberlox");
   EXPECT_LT(stop(), milliseconds(3000));
-}
-
-TEST_F(ServerTest, HeaderReadTimeLimitEndsAStalledConnection) {
-  start();
-  int fd = connectTo(port());
-  ASSERT_GE(fd, 0);
-  const std::string half = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n";
-  ::send(fd, half.data(), half.size(), MSG_NOSIGNAL);
-  const auto t0 = steady_clock::now();
-  char buf[512];
-  pollfd p{fd, POLLIN, 0};
-  ASSERT_GT(::poll(&p, 1, 20000), 0);
-  ::recv(fd, buf, sizeof buf, 0);  // the end of the connection (or an error answer)
-  const auto waited = steady_clock::now() - t0;
-  ::close(fd);
-  EXPECT_GE(waited, std::chrono::seconds(9));
-  EXPECT_LT(waited, std::chrono::seconds(15));
 }
 
 TEST(ServerListenTest, PortInUseIsRefusedWithTheSystemsText) {

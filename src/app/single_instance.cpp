@@ -2,12 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "app/desktop.h"
+#include "base/curl.h"
 
 namespace pemberlox {
 namespace {
@@ -27,8 +27,7 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 bool alreadyRunning(int port) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  initCurl();
   CURL* h = curl_easy_init();
   if (!h) return false;
   std::string url = fmt::format("http://127.0.0.1:{}/api/ping", port);

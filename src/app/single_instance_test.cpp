@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <memory>
+
+#include "base/local_server_testing.h"
+
 namespace pemberlox {
 namespace {
 
@@ -18,21 +22,13 @@ class PingServer {
       res.status = status;
       res.set_content(body, "text/plain");
     });
-    port_ = srv_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { srv_.listen_after_bind(); });
-    // stop() before the loop runs would be lost and leave the thread serving.
-    while (!srv_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    serving_ = std::make_unique<ServingThread>(srv_);
   }
-  ~PingServer() {
-    srv_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
+  int port() const { return serving_->port(); }
 
  private:
   httplib::Server srv_;
-  int port_ = 0;
-  std::thread thread_;
+  std::unique_ptr<ServingThread> serving_;
 };
 
 TEST(AlreadyRunning, OnlyTheExactAnswerCounts) {

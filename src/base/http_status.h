@@ -10,6 +10,7 @@ inline constexpr int kStatusUnauthorized = 401;
 inline constexpr int kStatusForbidden = 403;
 inline constexpr int kStatusNotFound = 404;
 inline constexpr int kStatusConflict = 409;
+inline constexpr int kStatusPayloadTooLarge = 413;
 inline constexpr int kStatusTooManyRequests = 429;
 inline constexpr int kStatusInternalServerError = 500;
 inline constexpr int kStatusServiceUnavailable = 503;

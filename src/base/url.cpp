@@ -147,17 +147,23 @@ std::optional<std::string> resolveURL(std::string_view base, std::string_view re
   return u->text();
 }
 
-std::optional<std::string> percentDecode(std::string_view s) {
+Result<std::string> percentDecode(std::string_view s, PlusSign plus) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+' && plus == PlusSign::kBlank) {
+      out += ' ';
+      continue;
+    }
     if (s[i] != '%') {
       out += s[i];
       continue;
     }
-    if (i + 2 >= s.size()) return std::nullopt;
-    int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
+    const int hi = i + 2 < s.size() ? hexDigitValue(s[i + 1]) : -1;
+    const int lo = i + 2 < s.size() ? hexDigitValue(s[i + 2]) : -1;
+    if (hi < 0 || lo < 0) {
+      return fail("invalid URL escape \"" + std::string(s.substr(i, 3)) + "\"");
+    }
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }

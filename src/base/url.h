@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace pemberlox {
 
 // The parts of an absolute URL, each as written (percent escapes kept), except
@@ -61,8 +63,11 @@ class ReferenceResolver {
 // at `base`, or nullopt when either does not parse.
 std::optional<std::string> resolveURL(std::string_view base, std::string_view ref);
 
-// "%41" becomes "A"; a "+" stays a plus sign. nullopt when a "%" is not
+// What a "+" stands for: itself in a URL's path, a blank in a form value.
+enum class PlusSign { kPlus, kBlank };
+
+// "%41" becomes "A". Fails ("invalid URL escape \"%zz\"") when a "%" is not
 // followed by two hexadecimal digits.
-std::optional<std::string> percentDecode(std::string_view s);
+Result<std::string> percentDecode(std::string_view s, PlusSign plus = PlusSign::kPlus);
 
 }  // namespace pemberlox

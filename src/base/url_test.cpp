@@ -87,9 +87,10 @@ TEST(UrlTest, PercentDecode) {
   EXPECT_EQ(percentDecode("info%40shop.com"), "info@shop.com");
   EXPECT_EQ(percentDecode("a+b%2Bc"), "a+b+c");
   EXPECT_EQ(percentDecode("%e2%82%ac"), "\u20AC");
-  EXPECT_EQ(percentDecode("100%"), std::nullopt);
-  EXPECT_EQ(percentDecode("%4"), std::nullopt);
-  EXPECT_EQ(percentDecode("%zz"), std::nullopt);
+  EXPECT_EQ(percentDecode("a+b%2Bc", PlusSign::kBlank), "a b+c");
+  EXPECT_EQ(percentDecode("100%").error().text(), "invalid URL escape \"%\"");
+  EXPECT_EQ(percentDecode("%4").error().text(), "invalid URL escape \"%4\"");
+  EXPECT_EQ(percentDecode("%zz").error().text(), "invalid URL escape \"%zz\"");
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "enrich/page_client.h"
 
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <vector>
 
+#include "base/ascii.h"
+#include "base/curl.h"
 #include "base/url.h"
 #include "base/utf8.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
@@ -20,28 +20,11 @@ namespace {
 // per enrichment worker.
 constexpr size_t kMaxIdleHandles = 6;
 // How long one wait for network activity lasts before the context is looked at again.
-constexpr int kPollSliceMs = 20;
+constexpr auto kPollSlice = std::chrono::milliseconds(20);
 // curl's own overall limit is only a backstop behind the context's deadline,
 // which the transfer loop watches and which ends the request with the context's error.
 constexpr long kCurlTimeoutSlackMs = 500;
 constexpr const char* kProtocols = "http,https";
-
-std::once_flag curlInitOnce;
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
 
 bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -92,8 +75,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
     if (colon == std::string_view::npos) return len;
     std::string_view name = line.substr(0, colon);
     std::string_view value = trimSpace(line.substr(colon + 1));
-    if (iequals(name, "Content-Type") && !t->contentType) t->contentType = std::string(value);
-    if (iequals(name, "Location") && !t->location) t->location = std::string(value);
+    if (equalFoldAscii(name, "Content-Type") && !t->contentType) t->contentType = std::string(value);
+    if (equalFoldAscii(name, "Location") && !t->location) t->location = std::string(value);
     return len;
   }
   if (t->status < 200) return len;  // the end of an informational answer
@@ -157,89 +140,43 @@ curl_socket_t onOpenSocket(void* userp, curlsocktype purpose, curl_sockaddr* a) 
   return socket(a->family, type, a->protocol);
 }
 
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void append(Slist& list, const std::string& item) {
-  list.reset(curl_slist_append(list.release(), item.c_str()));
-}
-
 }  // namespace
 
-// Idle curl handles. Each pairs an easy handle with a multi handle of its own,
-// so that its connections stay alive between fetches.
-struct PageClient::Pool {
-  struct Handle {
-    CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-  };
-  std::mutex mu;  // guards idle
-  std::vector<Handle> idle;
-
-  static void destroy(Handle h) {
-    if (h.easy) curl_easy_cleanup(h.easy);
-    if (h.multi) curl_multi_cleanup(h.multi);
-  }
-
-  std::optional<Handle> acquire() {
-    {
-      std::lock_guard lock(mu);
-      if (!idle.empty()) {
-        Handle h = idle.back();
-        idle.pop_back();
-        return h;
-      }
-    }
-    Handle h{curl_easy_init(), curl_multi_init()};
-    if (!h.easy || !h.multi) {
-      destroy(h);
-      return std::nullopt;
-    }
-    return h;
-  }
-
-  void release(Handle h) {
-    std::lock_guard lock(mu);
-    if (idle.size() < kMaxIdleHandles) {
-      idle.push_back(h);
-    } else {
-      destroy(h);
-    }
-  }
-
-  ~Pool() {
-    for (Handle h : idle) destroy(h);
-  }
+// Idle curl handles, each with its own live connections.
+struct PageClient::Pool : CurlHandlePool {
+  Pool() : CurlHandlePool(kMaxIdleHandles) {}
 };
 
 namespace {
 
 // One request on `h`, pinned to t.pinned. Fails on transport errors and on
 // the stops that the callbacks decided.
-Status perform(CURL* easy, CURLM* multi, const URL& url, const DialTarget& target,
-               const std::optional<std::string>& referer, Transfer& t, const Context& ctx) {
+Status perform(CurlHandle& h, const URL& url, const DialTarget& target,
+               const std::optional<std::string>& referer, Transfer& t, const Context& ctx,
+               const PageClientOptions& options) {
+  CURL* easy = h.easy;
   curl_easy_reset(easy);
   char errbuf[CURL_ERROR_SIZE] = {0};
   const std::string urlText = url.textWithoutFragment();
 
-  Slist headers;
-  append(headers, "Accept: " + std::string(kPageAccept));
-  if (referer) append(headers, "Referer: " + *referer);
-  Slist resolve;
+  CurlList headers;
+  bool listed = headers.add("Accept: " + std::string(kPageAccept));
+  if (referer) listed = listed && headers.add("Referer: " + *referer);
+  CurlList resolve;
   if (!IpAddress::parse(url.host)) {
     std::string addr =
         target.address.v6 ? "[" + target.address.text() + "]" : target.address.text();
-    append(resolve, target.host + ":" + std::to_string(target.port) + ":" + addr);
+    listed = listed && resolve.add(target.host + ":" + std::to_string(target.port) + ":" + addr);
   }
+  if (!listed) return fail("curl: out of memory");
 
   const auto remainingMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(ctx.remaining().value_or(kFetchTimeout))
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          ctx.remaining().value_or(options.fetchTimeout))
           .count();
   if (ctx.done() || remainingMs <= 0) return fail(ctx.err());
   const long handshakeMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(kHandshakeTimeout).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(options.handshakeTimeout).count();
 
   curl_easy_setopt(easy, CURLOPT_URL, urlText.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
@@ -268,24 +205,13 @@ Status perform(CURL* easy, CURLM* multi, const URL& url, const DialTarget& targe
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, handshakeMs);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
 
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return fail("curl: cannot start request");
-  bool cancelled = false;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running == 0) break;
-    if (ctx.done()) {
-      cancelled = true;
-      break;
-    }
-    curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+  const CurlOutcome run = runTransfer(h, ctx, kPollSlice);
+  if (run.multiError != CURLM_OK && !run.finished) {
+    return fail(std::string("curl: ") + curl_multi_strerror(run.multiError));
   }
-  CURLcode code = CURLE_ABORTED_BY_CALLBACK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) code = msg->data.result;
-  }
-  curl_multi_remove_handle(multi, easy);
+  // A transfer stopped before curl called it done was stopped by us.
+  const CURLcode code = run.finished ? run.result : CURLE_ABORTED_BY_CALLBACK;
+  const bool cancelled = run.cancelled;
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
   if (t.stop) return fail(*t.stop);
@@ -301,25 +227,28 @@ Status perform(CURL* easy, CURLM* multi, const URL& url, const DialTarget& targe
 
 }  // namespace
 
-PageClient::PageClient(AddressPolicy policy, Resolver resolver)
-    : policy_(std::move(policy)), resolver_(std::move(resolver)), pool_(std::make_unique<Pool>()) {
-  std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+PageClient::PageClient(AddressPolicy policy, Resolver resolver, PageClientOptions options)
+    : policy_(std::move(policy)),
+      resolver_(std::move(resolver)),
+      options_(options),
+      pool_(std::make_unique<Pool>()) {
+  initCurl();
 }
 
 PageClient::~PageClient() = default;
 
 Result<FetchedPage> PageClient::fetchPage(const Context& ctx, std::string_view url) {
-  const Context fetchCtx = ctx.withTimeout(kFetchTimeout);
+  const Context fetchCtx = ctx.withTimeout(options_.fetchTimeout);
   auto cur = parseURL(url);
   if (!cur) return fail("parse \"" + std::string(url) + "\": invalid URL");
 
-  auto handle = pool_->acquire();
-  if (!handle) return fail("curl: cannot create a handle");
+  std::unique_ptr<CurlHandle> handle = pool_->take();
+  if (!handle->ok()) return fail("curl: cannot create a handle");
   struct Release {
     Pool& pool;
-    Pool::Handle h;
-    ~Release() { pool.release(h); }
-  } release{*pool_, *handle};
+    std::unique_ptr<CurlHandle>& h;
+    ~Release() { pool.give(std::move(h)); }
+  } release{*pool_, handle};
 
   std::optional<std::string> referer;
   for (int request = 1;; ++request) {
@@ -339,7 +268,7 @@ Result<FetchedPage> PageClient::fetchPage(const Context& ctx, std::string_view u
     t.ctx = &fetchCtx;
     t.pinned = target->address;
     t.mayFollow = request < kMaxRequestsPerFetch;
-    if (auto st = perform(handle->easy, handle->multi, *cur, *target, referer, t, fetchCtx); !st)
+    if (auto st = perform(*handle, *cur, *target, referer, t, fetchCtx, options_); !st)
       return failed(st.error());
 
     if (!t.followRedirect) return FetchedPage{toValidUtf8(t.body), requestText, t.status};

@@ -20,10 +20,14 @@
 
 namespace pemberlox {
 
-// Everything one fetchPage may take: connecting, TLS, every redirect, the body.
-inline constexpr auto kFetchTimeout = std::chrono::seconds(12);
-// The longest a connection with its TLS handshake may take.
-inline constexpr auto kHandshakeTimeout = std::chrono::seconds(8);
+// The page client's time limits; the defaults are the program's, tests pass
+// short ones.
+struct PageClientOptions {
+  // Everything one fetchPage may take: connecting, TLS, every redirect, the body.
+  std::chrono::milliseconds fetchTimeout = std::chrono::seconds(12);
+  // The longest a connection with its TLS handshake may take.
+  std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(8);
+};
 // At most this many requests per fetch; the last answer is used whatever it is.
 inline constexpr int kMaxRequestsPerFetch = 5;
 // Bytes of body read; a longer body is cut here without an error.
@@ -46,12 +50,13 @@ class PageClient {
  public:
   // `policy` decides which addresses may be dialed; the program's client uses
   // guardedPolicy(). `resolver` turns names into addresses.
-  explicit PageClient(AddressPolicy policy, Resolver resolver = systemResolver());
+  explicit PageClient(AddressPolicy policy, Resolver resolver = systemResolver(),
+                      PageClientOptions options = {});
   ~PageClient();
   PageClient(const PageClient&) = delete;
   PageClient& operator=(const PageClient&) = delete;
 
-  // Fetches an absolute http or https URL within ctx and kFetchTimeout. Fails
+  // Fetches an absolute http or https URL within ctx and the fetch time limit. Fails
   // on any transport error, a refused address ("blocked private address"), a
   // status of 400 or more, or a Content-Type that names neither html nor text.
   Result<FetchedPage> fetchPage(const Context& ctx, std::string_view url);
@@ -60,6 +65,7 @@ class PageClient {
   struct Pool;
   AddressPolicy policy_;
   Resolver resolver_;
+  PageClientOptions options_;
   std::unique_ptr<Pool> pool_;
 };
 

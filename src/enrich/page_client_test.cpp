@@ -429,13 +429,12 @@ TEST(PageClientTest, ConnectsToTheCheckedAddressUnderTheUrlsHostName) {
 TEST(PageClientTest, ConnectsToAnIpv6Address) {
   httplib::Server server;
   server.set_keep_alive_max_count(1);
-  int port = server.bind_to_any_port("::1");
-  if (port <= 0) GTEST_SKIP() << "no IPv6 loopback here";
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("over IPv6", "text/html");
   });
-  std::thread t([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(1ms);
+  ServingThread serving(server, "::1");
+  if (!serving.listening()) GTEST_SKIP() << "no IPv6 loopback here";
+  const int port = serving.port();
   const auto v6Loopback = *IpAddress::parse("::1");
   PageClient client([v6Loopback](const IpAddress& a) { return a == v6Loopback; },
                     fixedResolver({{"v6.test", {"::1"}}}));
@@ -443,8 +442,6 @@ TEST(PageClientTest, ConnectsToAnIpv6Address) {
       client.fetchPage(Context::background(), "http://v6.test:" + std::to_string(port) + "/");
   auto byLiteral =
       client.fetchPage(Context::background(), "http://[::1]:" + std::to_string(port) + "/");
-  server.stop();
-  t.join();
   ASSERT_TRUE(byName) << byName.error().text();
   EXPECT_EQ(byName->body, "over IPv6");
   ASSERT_TRUE(byLiteral) << byLiteral.error().text();
@@ -457,15 +454,14 @@ TEST(PageClientTest, EachFetchPinsTheAnswerItChecked) {
   LocalServer first("127.0.0.1");
   httplib::Server second;
   second.set_keep_alive_max_count(1);
-  if (!second.bind_to_port("127.0.0.2", first.port())) GTEST_SKIP() << "port taken on 127.0.0.2";
-  std::thread t([&] { second.listen_after_bind(); });
-  while (!second.is_running()) std::this_thread::sleep_for(1ms);
   first.svr.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("first", "text/html");
   });
   second.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("second", "text/html");
   });
+  ServingThread servingSecond(second, "127.0.0.2", first.port());
+  if (!servingSecond.listening()) GTEST_SKIP() << "port taken on 127.0.0.2";
 
   auto calls = std::make_shared<std::atomic<int>>(0);
   Resolver changing = [calls](const Context&,
@@ -484,8 +480,6 @@ TEST(PageClientTest, EachFetchPinsTheAnswerItChecked) {
     auto page = client.fetchPage(Context::background(), url);
     bodies.push_back(page ? page->body : page.error().text());
   }
-  second.stop();
-  t.join();
   EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "first", "second"}));
 }
 
@@ -568,29 +562,35 @@ TEST(PageClientTest, UntrustedCertificatesFail) {
   svr.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("tls page", "text/html");
   });
-  int port = svr.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { svr.listen_after_bind(); });
-  while (!svr.is_running()) std::this_thread::sleep_for(1ms);
+  std::optional<ServingThread> serving(std::in_place, svr);
   auto page = testClient().fetchPage(Context::background(),
-                                     "https://127.0.0.1:" + std::to_string(port) + "/");
-  svr.stop();
-  t.join();
+                                     "https://127.0.0.1:" + std::to_string(serving->port()) + "/");
+  serving.reset();
   fs::remove_all(dir);
   ASSERT_FALSE(page);
   EXPECT_NE(page.error().text().find("certificate"), std::string::npos) << page.error().text();
 }
 
-// A server that takes the connection but never starts TLS fails after the
-// handshake limit, well before the overall limit.
-TEST(PageClientTest, TlsHandshakeHasItsOwnLimit) {
+// The two time limits, shortened: a server that takes the connection but
+// never starts TLS fails after the handshake limit, well before the overall
+// one; one that never answers a plain request fails after the overall limit.
+TEST(PageClientTest, HandshakeAndFetchHaveTheirOwnLimits) {
   RawServer silent(std::nullopt);
-  auto start = std::chrono::steady_clock::now();
-  auto page = testClient().fetchPage(Context::background(),
-                                     "https://127.0.0.1:" + std::to_string(silent.port()) + "/");
-  auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_FALSE(page);
-  EXPECT_GE(took, 7500ms);
-  EXPECT_LT(took, 10s);
+  PageClient client(allowOwnServer(), systemResolver(),
+                    PageClientOptions{.fetchTimeout = 1500ms, .handshakeTimeout = 300ms});
+  struct Case {
+    const char* scheme;
+    std::chrono::milliseconds atLeast, below;
+  } cases[] = {{"https", 250ms, 1200ms}, {"http", 1400ms, 3000ms}};
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto page = client.fetchPage(Context::background(), std::string(c.scheme) + "://127.0.0.1:" +
+                                                            std::to_string(silent.port()) + "/");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(page) << c.scheme;
+    EXPECT_GE(took, c.atLeast) << c.scheme;
+    EXPECT_LT(took, c.below) << c.scheme;
+  }
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "base/host_port.h"
 
 namespace pemberlox {
 namespace {
@@ -55,18 +59,33 @@ struct PendingLookup {
 
 }  // namespace
 
-Resolver resolveOffThread(BlockingLookup blocking) {
-  return [blocking = std::move(blocking)](
+Resolver resolveOffThread(BlockingLookup blocking, size_t maxInFlight) {
+  // Counts the helper threads still running, abandoned ones included; shared
+  // with them because they may outlive the caller and the resolver both.
+  auto inFlight = std::make_shared<std::atomic<size_t>>(0);
+  return [blocking = std::move(blocking), inFlight, maxInFlight](
              const Context& ctx, const std::string& host) -> Result<std::vector<IpAddress>> {
     if (ctx.done()) return fail(ctx.err());
+    if (inFlight->fetch_add(1) >= maxInFlight) {
+      inFlight->fetch_sub(1);
+      return fail("lookup " + host + ": too many lookups in flight");
+    }
     auto pending = std::make_shared<PendingLookup>();
-    std::thread([pending, host, blocking] {
-      auto r = blocking(host);
-      std::lock_guard lock(pending->mu);
-      pending->result = std::move(r);
-      pending->finished = true;
-      pending->cv.notify_all();
-    }).detach();
+    try {
+      std::thread([pending, host, blocking, inFlight] {
+        auto r = blocking(host);
+        {
+          std::lock_guard lock(pending->mu);
+          pending->result = std::move(r);
+          pending->finished = true;
+        }
+        pending->cv.notify_all();
+        inFlight->fetch_sub(1);
+      }).detach();
+    } catch (const std::system_error&) {
+      inFlight->fetch_sub(1);
+      return fail("lookup " + host + ": no thread for the lookup");
+    }
     std::unique_lock lock(pending->mu);
     while (!pending->finished) {
       if (ctx.done()) return fail(ctx.err());
@@ -80,28 +99,12 @@ Resolver systemResolver() {
   return resolveOffThread(lookup);
 }
 
-Result<std::pair<std::string, std::string>> splitHostPort(std::string_view hostPort) {
-  const std::string quoted = "address " + std::string(hostPort);
-  size_t colon = hostPort.rfind(':');
-  if (colon == std::string_view::npos) return fail(quoted + ": missing port in address");
-  std::string_view host = hostPort.substr(0, colon);
-  std::string_view port = hostPort.substr(colon + 1);
-  if (!host.empty() && host.front() == '[') {
-    if (host.back() != ']' || host.size() < 2) return fail(quoted + ": missing ']' in address");
-    host = host.substr(1, host.size() - 2);
-  } else if (host.find_first_of("[]") != std::string_view::npos) {
-    return fail(quoted + ": unexpected bracket in address");
-  } else if (host.find(':') != std::string_view::npos) {
-    return fail(quoted + ": too many colons in address");
-  }
-  return std::pair{std::string(host), std::string(port)};
-}
-
 Result<DialTarget> safeDial(const Context& ctx, std::string_view hostPort,
                             const AddressPolicy& policy, const Resolver& resolver) {
   auto parts = splitHostPort(hostPort);
   if (!parts) return fail(parts.error());
-  auto& [host, portText] = *parts;
+  const std::string host(parts->host);
+  const std::string_view portText = parts->port;
   unsigned port = 0;
   auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
   if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() ||

@@ -5,6 +5,7 @@
 // cannot get through. Thread-safe; keeps no state between calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,9 +29,15 @@ using Resolver = std::function<Result<std::vector<IpAddress>>(const Context&, co
 // A lookup that blocks until it is done, as getaddrinfo does.
 using BlockingLookup = std::function<Result<std::vector<IpAddress>>(const std::string&)>;
 
+// Lookups on helper threads at most, abandoned ones included: a name server
+// that never answers cannot make cancelled visits pile up threads without end.
+inline constexpr size_t kMaxLookupsInFlight = 16;
+
 // A resolver that runs `lookup` on a helper thread and stops waiting for it
-// when the context ends: the thread finishes on its own and its answer is dropped.
-Resolver resolveOffThread(BlockingLookup lookup);
+// when the context ends: the thread finishes on its own and its answer is
+// dropped. While `maxInFlight` helper threads still run, a further lookup
+// fails at once.
+Resolver resolveOffThread(BlockingLookup lookup, size_t maxInFlight = kMaxLookupsInFlight);
 
 // The system resolver: getaddrinfo for IPv4 and IPv6, through resolveOffThread.
 Resolver systemResolver();
@@ -42,9 +49,6 @@ struct DialTarget {
   uint16_t port = 0;
   IpAddress address;
 };
-
-// "host:port" or "[v6]:port" split in two; an error for anything else.
-Result<std::pair<std::string, std::string>> splitHostPort(std::string_view hostPort);
 
 // Checks `hostPort` ("example.com:443", "[2001:db8::1]:80") before a connection:
 // resolves the host (an IP literal stands for itself), fails with "blocked

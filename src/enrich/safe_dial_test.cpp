@@ -34,25 +34,6 @@ struct FakeResolver {
   }
 };
 
-TEST(SafeDialTest, SplitsHostAndPort) {
-  struct Case {
-    const char* in;
-    const char* host;
-    const char* port;
-  } good[] = {{"example.com:443", "example.com", "443"},
-              {"[2001:db8::1]:80", "2001:db8::1", "80"},
-              {"192.0.2.1:8080", "192.0.2.1", "8080"},
-              {":80", "", "80"}};
-  for (const auto& c : good) {
-    auto r = splitHostPort(c.in);
-    ASSERT_TRUE(r) << c.in;
-    EXPECT_EQ(r->first, c.host);
-    EXPECT_EQ(r->second, c.port);
-  }
-  for (const char* bad : {"example.com", "2001:db8::1:80", "[2001:db8::1:80", "a]b:80", "[::1]"})
-    EXPECT_FALSE(splitHostPort(bad)) << bad;
-}
-
 TEST(SafeDialTest, RefusesANameWhenAnyOfItsAddressesIsRefused) {
   FakeResolver fake;
   fake.answers = {{"public-first.test", ips({"203.0.113.7", "127.0.0.1"})},
@@ -164,6 +145,41 @@ TEST(SafeDialTest, ResolutionOffThreadPassesTheAnswerOn) {
   EXPECT_EQ(quick(Context::background(), "shop.test"), ips({"203.0.113.1", "2001:db8::2"}));
   EXPECT_EQ(quick(Context::background(), "none.test").error().text(),
             "lookup none.test: no such host");
+}
+
+// Abandoned lookups still hold their threads until the name server answers;
+// past the cap a lookup fails at once instead of starting another, and once
+// the stuck ones finish, lookups run again.
+TEST(SafeDialTest, LookupsInFlightAreCapped) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto hanging = resolveOffThread(
+      [release, started](const std::string&) -> Result<std::vector<IpAddress>> {
+        ++*started;
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ips({"203.0.113.1"});
+      },
+      /*maxInFlight=*/2);
+  for (int i = 0; i < 2; ++i) {
+    auto r = hanging(Context::background().withTimeout(std::chrono::milliseconds(30)), "a.test");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "context deadline exceeded");
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  auto refused = hanging(Context::background(), "b.test");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "lookup b.test: too many lookups in flight");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  EXPECT_EQ(started->load(), 2);
+
+  *release = true;
+  Result<std::vector<IpAddress>> again = fail("not tried");
+  for (int i = 0; i < 200 && !again; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    again = hanging(Context::background(), "b.test");
+  }
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(*again, ips({"203.0.113.1"}));
 }
 
 }  // namespace

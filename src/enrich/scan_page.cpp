@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/html_entities.h"
+#include "base/white_space.h"
 #include "enrich/cf_email.h"
 #include "enrich/clean_email.h"
 #include "enrich/link_rules.h"
@@ -73,13 +74,6 @@ std::string pageText(std::string_view html) {
   });
   appendDecodedHtmlEntities(text, html.substr(copied));
   return text;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
 }
 
 class Scanner {

@@ -8,7 +8,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -17,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/context.h"
+#include "base/local_server_testing.h"
 #include "enrich/address_guard.h"
 #include "enrich/page_client.h"
 #include "enrich/safe_dial.h"
@@ -40,43 +41,13 @@ inline PageClient& testClient() {
 // Resolves the listed names only, like a name server the test controls.
 inline Resolver fixedResolver(std::map<std::string, std::vector<std::string>> answers) {
   return [answers](const Context&, const std::string& host) -> Result<std::vector<IpAddress>> {
-    std::string lower = host;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = answers.find(lower);
+    auto it = answers.find(lowerAscii(host));
     if (it == answers.end()) return fail("lookup " + host + ": no such host");
     std::vector<IpAddress> out;
     for (const auto& t : it->second) out.push_back(*IpAddress::parse(t));
     return out;
   };
 }
-
-// An HTTP server of the test's own on a loopback address and a free port.
-class LocalServer {
- public:
-  explicit LocalServer(const char* ip = "127.0.0.1") : ip_(ip) {
-    // One request per connection: a kept-alive connection would hold the
-    // server's worker, and so its shutdown, for seconds.
-    svr.set_keep_alive_max_count(1);
-    port_ = svr.bind_to_any_port(ip);
-    thread_ = std::thread([this] { svr.listen_after_bind(); });
-    while (!svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LocalServer() {
-    svr.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path) const {
-    return "http://" + ip_ + ":" + std::to_string(port_) + path;
-  }
-  int port() const { return port_; }
-
-  httplib::Server svr;
-
- private:
-  std::string ip_;
-  int port_ = 0;
-  std::thread thread_;
-};
 
 // One request as a TestSite saw it: the Host header and the path, or
 // kUnreadableRequest for bytes that were no HTTP request (a TLS handshake

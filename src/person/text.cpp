@@ -71,10 +71,6 @@ uint32_t toUpper(uint32_t cp) {
   return cp;
 }
 
-char lowerByte(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::vector<std::string_view> splitFields(std::string_view s) {
@@ -142,13 +138,6 @@ std::string upperFirst(std::string_view s) {
   appendUtf8(out, toUpper(p.cp));
   out += s.substr(p.len);
   return out;
-}
-
-bool equalFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerByte(a[i]) != lowerByte(b[i])) return false;
-  return true;
 }
 
 bool startsWithFoldAscii(std::string_view s, std::string_view prefix) {

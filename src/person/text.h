@@ -26,7 +26,6 @@ std::string lowerText(std::string_view s);
 // `s` with its first character in upper case (same scripts as lowerText).
 std::string upperFirst(std::string_view s);
 
-bool equalFoldAscii(std::string_view a, std::string_view b);
 bool startsWithFoldAscii(std::string_view s, std::string_view prefix);
 
 }  // namespace pemberlox

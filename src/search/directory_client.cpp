@@ -1,36 +1,11 @@
 #include "search/directory_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <mutex>
+
+#include "base/curl.h"
 
 namespace pemberlox {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// One connection's worth of libcurl state: the multi handle keeps the
-// connection cache, so a handle pair that goes back to the pool keeps its
-// connection for the next request.
-struct Handle {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-
-  Handle() : multi(curl_multi_init()), easy(curl_easy_init()) {}
-  ~Handle() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return multi && easy; }
-};
 
 struct Transfer {
   const Context* ctx;
@@ -56,42 +31,15 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->ctx->done() ? 1 : 0;
 }
 
-struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-  bool add(const std::string& line) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
-    if (!next) return false;
-    list = next;
-    return true;
-  }
-};
-
 }  // namespace
 
-struct DirectoryClient::Pool {
-  std::mutex mu;
-  std::vector<std::unique_ptr<Handle>> idle;  // guarded by mu
-
-  std::unique_ptr<Handle> take() {
-    {
-      std::lock_guard lock(mu);
-      if (!idle.empty()) {
-        auto h = std::move(idle.back());
-        idle.pop_back();
-        return h;
-      }
-    }
-    return std::make_unique<Handle>();
-  }
-  void give(std::unique_ptr<Handle> h) {
-    std::lock_guard lock(mu);
-    if (idle.size() < kMaxIdleConnections) idle.push_back(std::move(h));
-  }
+// Idle handle pairs, each with its live connection.
+struct DirectoryClient::Pool : CurlHandlePool {
+  Pool() : CurlHandlePool(kMaxIdleConnections) {}
 };
 
 DirectoryClient::DirectoryClient() : pool_(std::make_unique<Pool>()) {
-  initCurlOnce();
+  initCurl();
 }
 DirectoryClient::~DirectoryClient() = default;
 
@@ -109,7 +57,7 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   // A reset keeps the connection cache but forgets every option of the last request.
   curl_easy_reset(e);
 
-  HeaderList headers;
+  CurlList headers;
   // libcurl's own Accept and Expect headers are switched off: a directory
   // request carries only the headers named here.
   bool ok = headers.add("Accept:") && headers.add("Expect:");
@@ -126,7 +74,7 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   // Transparent gzip, as the answers of the directories can be large.
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -143,49 +91,25 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
     return fail("unsupported method " + req.method);
   }
 
-  CURLM* m = handle->multi;
-  if (curl_multi_add_handle(m, e) != CURLM_OK) return fail("curl: cannot start the request");
-  // The multi loop wakes at least every kCancelCheckInterval, so a context
-  // that ends while the peer is silent ends the request within that time.
-  const int waitMs = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(kCancelCheckInterval).count());
-  bool cancelled = false;
-  CURLMcode mc = CURLM_OK;
-  for (;;) {
-    int running = 0;
-    mc = curl_multi_perform(m, &running);
-    if (mc != CURLM_OK || running == 0) break;
-    if (ctx.done()) {
-      cancelled = true;
-      break;
-    }
-    mc = curl_multi_poll(m, nullptr, 0, waitMs, nullptr);
-    if (mc != CURLM_OK) break;
-  }
-  CURLcode result = CURLE_OK;
-  bool finished = false;
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
-      result = msg->data.result;
-      finished = true;
-    }
-  }
-  curl_multi_remove_handle(m, e);
+  // The loop wakes at least every kCancelCheckInterval, so a context that
+  // ends while the peer is silent ends the request within that time.
+  const CurlOutcome run = runTransfer(*handle, ctx, kCancelCheckInterval);
 
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   // The handle holds no pointer into this call's state once the options
   // pointing here are gone; a handle stopped half-way is not reused.
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
-  const bool reusable = finished && result == CURLE_OK;
+  const bool reusable = run.finished && run.result == CURLE_OK;
   if (reusable) pool_->give(std::move(handle));
 
-  if (cancelled || (finished && result == CURLE_ABORTED_BY_CALLBACK)) return fail(ctx.err());
-  if (mc != CURLM_OK) return fail(std::string("curl: ") + curl_multi_strerror(mc));
-  if (!finished) return fail("curl: the transfer did not finish");
-  if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && t.cut)) {
-    return fail(std::string("curl: ") + curl_easy_strerror(result));
+  if (run.cancelled || (run.finished && run.result == CURLE_ABORTED_BY_CALLBACK)) {
+    return fail(ctx.err());
+  }
+  if (run.multiError != CURLM_OK) return fail(std::string("curl: ") + curl_multi_strerror(run.multiError));
+  if (!run.finished) return fail("curl: the transfer did not finish");
+  if (run.result != CURLE_OK && !(run.result == CURLE_WRITE_ERROR && t.cut)) {
+    return fail(std::string("curl: ") + curl_easy_strerror(run.result));
   }
   return DirectoryResponse{static_cast<int>(status), std::move(t.body)};
 }

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/local_server_testing.h"
 #include "search/endpoints.h"
 
 namespace pemberlox::testing {
@@ -62,14 +64,9 @@ class FakeServer {
     };
     svr_.Get(".*", serve);
     svr_.Post(".*", serve);
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    serving_ = std::make_unique<ServingThread>(svr_);
   }
-  ~FakeServer() {
-    svr_.stop();
-    thread_.join();
-  }
+  ~FakeServer() { serving_.reset(); }
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
 
@@ -89,14 +86,11 @@ class FakeServer {
     std::lock_guard lock(mu_);
     return requests_;
   }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string url(const std::string& path) const { return serving_->url(path); }
 
  private:
   httplib::Server svr_;
-  int port_ = 0;
-  std::thread thread_;
+  std::unique_ptr<ServingThread> serving_;
   mutable std::mutex mu_;
   std::vector<RecordedRequest> requests_;    // guarded by mu_
   std::map<std::string, Handler> handlers_;  // guarded by mu_

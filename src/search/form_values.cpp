@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/url.h"
+
 namespace pemberlox {
 namespace {
 
@@ -10,35 +12,6 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 bool unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.' || c == '~';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Decodes one query component; on a broken escape sets `err` and gives nullopt.
-std::optional<std::string> unescapeComponent(std::string_view s, std::optional<Error>& err) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%') {
-      if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
-        err = Error("invalid URL escape \"" + std::string(s.substr(i, 3)) + "\"");
-        return std::nullopt;
-      }
-      out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -94,12 +67,10 @@ Status parseQueryInto(std::string_view query, FormValues& out) {
       rawKey = piece.substr(0, eq);
       rawValue = piece.substr(eq + 1);
     }
-    std::optional<Error> err;
-    auto key = unescapeComponent(rawKey, err);
-    std::optional<std::string> value;
-    if (key) value = unescapeComponent(rawValue, err);
+    auto key = percentDecode(rawKey, PlusSign::kBlank);
+    auto value = key ? percentDecode(rawValue, PlusSign::kBlank) : key;
     if (!value) {
-      if (!first) first = std::move(err);
+      if (!first) first = value.error();
       continue;
     }
     out[std::move(*key)].push_back(std::move(*value));

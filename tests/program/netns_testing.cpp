@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/white_space.h"
+
 extern char** environ;
 
 namespace pemberlox::testing {
@@ -28,8 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kEtcNetns = "/etc/netns";
 // Every `ip` step of making or removing the namespace is quick.
 constexpr auto kIpLimit = std::chrono::seconds(10);
-// How long a server may take to start listening.
-constexpr auto kServerStartLimit = std::chrono::seconds(5);
+// How often a wait for a server looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 std::string slurp(const std::string& path) {
@@ -37,11 +38,6 @@ std::string slurp(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
 }
 
 std::string joined(const std::vector<std::string>& argv) {
@@ -57,7 +53,7 @@ Status runIp(const std::vector<std::string>& args) {
   auto end = runProcess(argv, {}, kIpLimit);
   if (!end) return fail(end.error());
   if (!end->status) return fail(joined(argv) + ": no answer in time");
-  if (*end->status != 0) return fail(joined(argv) + ": " + trimmed(end->output));
+  if (*end->status != 0) return fail(joined(argv) + ": " + std::string(trimSpace(end->output)));
   return {};
 }
 
@@ -210,23 +206,15 @@ Result<std::unique_ptr<SiteServer>> SiteServer::start(const std::string& address
       res.status = 404;
     }
   });
-  if (!s->svr_.bind_to_port(address, port)) {
+  s->serving_ = std::make_unique<ServingThread>(s->svr_, address, port);
+  if (!s->serving_->listening()) {
     return fail("cannot listen on " + address + ":" + std::to_string(port));
-  }
-  s->thread_ = std::thread([self] { self->svr_.listen_after_bind(); });
-  const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
-  while (!s->svr_.is_running()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return fail("server on " + address + " did not start");
-    }
-    std::this_thread::sleep_for(kPollInterval);
   }
   return s;
 }
 
 SiteServer::~SiteServer() {
-  svr_.stop();
-  if (thread_.joinable()) thread_.join();
+  serving_.reset();
 }
 
 void SiteServer::handle(const std::string& path, Handler h) {

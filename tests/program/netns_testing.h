@@ -27,6 +27,7 @@
 #include <httplib.h>
 
 #include "base/error.h"
+#include "base/local_server_testing.h"
 
 namespace pemberlox::testing {
 
@@ -124,7 +125,7 @@ class SiteServer {
  private:
   SiteServer() = default;
   httplib::Server svr_;
-  std::thread thread_;
+  std::unique_ptr<ServingThread> serving_;
   mutable std::mutex mu_;
   std::vector<SiteRequest> requests_;        // guarded by mu_
   std::map<std::string, Handler> handlers_;  // guarded by mu_

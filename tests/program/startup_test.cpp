@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/local_server_testing.h"
 #include "running_program.h"
 
 namespace pemberlox::testing {
@@ -217,17 +218,14 @@ TEST_F(Startup, PortHeldByAnotherServerFallsBackToAFreePort) {
   other.Get("/api/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("pemberlox 2", "text/plain");
   });
-  int taken = other.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { other.listen_after_bind(); });
-  while (!other.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ServingThread serving(other);
+  const int taken = serving.port();
 
   auto p = start({"-port", std::to_string(taken)});
   ASSERT_FALSE(p->waitForAddress().empty()) << p->stderrText();
   EXPECT_NE(p->port(), taken);
   p->signal(SIGTERM);
   EXPECT_EQ(p->waitForExit(), 0);
-  other.stop();
-  serving.join();
 }
 
 TEST_F(Startup, BadCommandLineAndHelp) {

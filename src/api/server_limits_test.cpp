@@ -1,0 +1,295 @@
+// The server's defences against slow, many and malformed clients, and the
+// keep-alive round trip. Time limits are shortened through ServerOptions.
+#include <sys/resource.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "api/control.h"
+#include "api/server_fixture_testing.h"
+
+namespace pemberlox {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Waits until the server ends the connection (or `limit` passes); true when it did.
+bool closedWithin(int fd, milliseconds limit) {
+  const auto end = steady_clock::now() + limit;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(end - steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
+  }
+}
+
+// Sends the bytes one at a time, `gap` apart, until the server closes the
+// connection or the bytes run out; tells how long the server let it go on.
+milliseconds dripUntilClosed(int fd, const std::string& bytes, milliseconds gap) {
+  const auto t0 = steady_clock::now();
+  for (char c : bytes) {
+    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+    if (closedWithin(fd, gap)) break;
+  }
+  return std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0);
+}
+
+TEST_F(ServerTest, KeptAliveAnswersGoOutAtOnce) {
+  start();
+  httplib::Client c = client();
+  c.set_keep_alive(true);
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    const auto t0 = steady_clock::now();
+    auto r = c.Get("/api/ping");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->body, "pemberlox");
+    ms.push_back(std::chrono::duration<double, std::milli>(steady_clock::now() - t0).count());
+  }
+  std::ranges::sort(ms);
+  // An answer held back until the client's delayed acknowledgement takes
+  // some 40 ms; an answer sent at once, well under a millisecond.
+  EXPECT_LT(ms[ms.size() / 2], 30.0);
+}
+
+TEST_F(ServerTest, HeadTimeLimitCountsFromTheHeadsStart) {
+  options_.headerTimeout = milliseconds(500);
+  start();
+  // A head that keeps coming, a byte every 100 ms, is cut off all the same.
+  const std::string head = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n" +
+                           "X-Padding: " + std::string(200, 'x') + "\r\n\r\n";
+  int fd = connectTo(port());
+  ASSERT_GE(fd, 0);
+  const milliseconds lasted = dripUntilClosed(fd, head, milliseconds(100));
+  ::close(fd);
+  EXPECT_GE(lasted, milliseconds(400));
+  EXPECT_LT(lasted, milliseconds(3000));
+
+  // A head that stops half-way is cut off too.
+  fd = connectTo(port());
+  ASSERT_GE(fd, 0);
+  const std::string half = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n";
+  ::send(fd, half.data(), half.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(closedWithin(fd, milliseconds(3000)));
+  ::close(fd);
+}
+
+TEST_F(ServerTest, IdleKeptAliveConnectionsEndAfterTheIdleLimit) {
+  options_.idleTimeout = milliseconds(400);
+  options_.headerTimeout = milliseconds(10'000);
+  start();
+  int fd = connectTo(port());
+  ASSERT_GE(fd, 0);
+  const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL), ssize_t(ping.size()));
+    char buf[1024];
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_THAT(std::string(buf, n), StartsWith("HTTP/1.1 200"));
+    // Still open after a pause shorter than the limit.
+    if (i == 0) {
+      EXPECT_FALSE(closedWithin(fd, milliseconds(150)));
+    }
+  }
+  const auto t0 = steady_clock::now();
+  EXPECT_TRUE(closedWithin(fd, milliseconds(3000)));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(300));
+  ::close(fd);
+}
+
+// Raises the soft descriptor limit to the hard one, for tests with many sockets.
+void raiseDescriptorLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+TEST_F(ServerTest, SlowClientsDoNotKeepAFreshRequestWaiting) {
+  raiseDescriptorLimit();
+  start();
+  constexpr int kSlowClients = 300;
+  std::vector<int> slow;
+  const std::string head = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: ";
+  for (int i = 0; i < kSlowClients; ++i) {
+    int fd = connectTo(port());
+    ASSERT_GE(fd, 0) << i;
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread dripper([&] {
+    while (!done) {
+      for (int fd : slow) ::send(fd, "x", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 5; ++i) {
+    httplib::Client c = client();
+    c.set_connection_timeout(1, 0);
+    c.set_read_timeout(1, 0);
+    const auto t0 = steady_clock::now();
+    auto r = c.Get("/api/ping");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->body, "pemberlox");
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+  }
+  done = true;
+  dripper.join();
+  // Closing cuts the slow connections instead of waiting out their limit.
+  EXPECT_LT(stop(), milliseconds(3000));
+  for (int fd : slow) ::close(fd);
+}
+
+TEST_F(ServerTest, WaitingConnectionsOverTheLimitMakeRoomForNewOnes) {
+  options_.maxOpen = 20;
+  start();
+  std::vector<int> stalled;
+  for (int i = 0; i < 30; ++i) {
+    int fd = connectTo(port());
+    ASSERT_GE(fd, 0);
+    ::send(fd, "GET", 3, MSG_NOSIGNAL);
+    stalled.push_back(fd);
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  auto r = client().Get("/api/ping");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->body, "pemberlox");
+  // The first to come, waiting longest, were the ones let go.
+  EXPECT_TRUE(closedWithin(stalled.front(), milliseconds(1000)));
+  EXPECT_FALSE(closedWithin(stalled.back(), milliseconds(100)));
+  for (int fd : stalled) ::close(fd);
+}
+
+// GET /api/hold: waits until the test lets it go, counting how many wait at once.
+struct Holding {
+  std::mutex mu;
+  std::condition_variable cv;
+  int inside = 0;
+  int most = 0;
+  int answered = 0;
+  bool open = false;
+};
+Holding* holding = nullptr;
+
+void handleHold(App&, const httplib::Request&, httplib::Response& res, const PathParams&) {
+  std::unique_lock lock(holding->mu);
+  holding->most = std::max(holding->most, ++holding->inside);
+  holding->cv.notify_all();
+  holding->cv.wait(lock, [] { return holding->open; });
+  --holding->inside;
+  ++holding->answered;
+  res.set_content("held", "text/plain");
+}
+
+const Route kHoldRoutes[] = {
+    {"GET", "/api/ping", false, handlePing},
+    {"GET", "/api/hold", false, handleHold},
+};
+
+TEST_F(ServerTest, RequestsServedAtOnceAreCapped) {
+  Holding h;
+  holding = &h;
+  options_.maxServing = 2;
+  start(kHoldRoutes);
+  std::vector<std::thread> clients;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 5; ++i) {
+    clients.emplace_back([&] {
+      auto r = client().Get("/api/hold");
+      if (r && r->body == "held") ++ok;
+    });
+  }
+  {
+    std::unique_lock lock(h.mu);
+    ASSERT_TRUE(h.cv.wait_for(lock, milliseconds(3000), [&] { return h.inside == 2; }));
+  }
+  std::this_thread::sleep_for(milliseconds(200));  // time for a third to get in, were it allowed
+  {
+    std::lock_guard lock(h.mu);
+    EXPECT_EQ(h.most, 2);
+    h.open = true;
+  }
+  h.cv.notify_all();
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(ok, 5);  // the others waited their turn and were answered
+  holding = nullptr;
+}
+
+TEST_F(ServerTest, ARequestSentBeforeTheClientStopsSendingIsAnswered) {
+  start();
+  int fd = connectTo(port());
+  ASSERT_GE(fd, 0);
+  const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  ::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buf[1024];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 3000) > 0) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(answer, ::testing::EndsWith("pemberlox"));
+}
+
+TEST_F(ServerTest, MalformedFramingIsRefused) {
+  start();
+  const std::string host = "Host: " + this->host() + "\r\n";
+  const std::string token = "X-Token: " + this->token() + "\r\n";
+  struct Case {
+    const char* what;
+    std::string headers;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"two Host headers", host + "Host: example.com:80\r\n", 400, "more than one Host header"},
+      {"two lengths", host + "Content-Length: 2\r\nContent-Length: 3\r\n", 400,
+       "conflicting Content-Length headers"},
+      {"a word for a length", host + "Content-Length: abc\r\n", 400,
+       "invalid Content-Length \\\"abc\\\""},
+      {"a signed length", host + "Content-Length: +2\r\n", 400,
+       "invalid Content-Length \\\"+2\\\""},
+      {"a negative length", host + "Content-Length: -1\r\n", 400,
+       "invalid Content-Length \\\"-1\\\""},
+      {"two numbers in one", host + "Content-Length: 2, 2\r\n", 400,
+       "invalid Content-Length \\\"2, 2\\\""},
+      {"over the body limit", host + "Content-Length: 10485761\r\n", 413,
+       "That request is too large."},
+  };
+  for (const Case& c : cases) {
+    const std::string answer =
+        rawExchange(port(), "POST /api/quit HTTP/1.1\r\n" + token + c.headers + "\r\n{}");
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 " + std::to_string(c.status))) << c.what;
+    EXPECT_THAT(answer, HasSubstr("Content-Type: application/json")) << c.what;
+    EXPECT_THAT(answer, HasSubstr("\r\n\r\n{\"error\":\"" + c.error + "\"}\n")) << c.what;
+    EXPECT_THAT(answer, HasSubstr("Connection: close")) << c.what;
+  }
+  EXPECT_FALSE(app_->quit.waitFor(milliseconds(300)));
+
+  // The same length twice, or exactly the limit, is fine.
+  const std::string ping = "GET /api/ping HTTP/1.1\r\n" + host + "Connection: close\r\n";
+  EXPECT_THAT(rawExchange(port(), ping + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n"),
+              StartsWith("HTTP/1.1 200"));
+}
+
+}  // namespace
+}  // namespace pemberlox
