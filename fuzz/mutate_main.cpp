@@ -199,8 +199,9 @@ class Scratch {
     }
   }
   void hold(const std::string& input) {
-    if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, input.data(), input.size(), 0) !=
-                                        static_cast<ssize_t>(input.size())) {
+    // Written over the last input, then cut to its length.
+    if (::pwrite(fd_, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()) ||
+        ::ftruncate(fd_, static_cast<off_t>(input.size())) != 0) {
       std::perror(path_.c_str());
       std::exit(2);
     }
