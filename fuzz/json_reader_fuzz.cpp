@@ -1,6 +1,7 @@
-// Fuzz target for the JSON reader: any bytes must parse or fail cleanly, a
-// parsed value must survive the record readers, and writing it with
-// JsonWriter must give text that parses back to the same value.
+// Fuzz target for the JSON reader: any bytes must parse or fail cleanly, the
+// same way whether the text must be one whole document or not; a parsed
+// value must survive the record readers, and writing it with JsonWriter must
+// give text that parses back to the same value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -86,7 +88,22 @@ bool same(const JsonValue& a, const JsonValue& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   pemberlox::JsonDocument doc;
-  if (!pemberlox::parseJSON(text, doc)) return 0;
+  const pemberlox::Status first = pemberlox::parseJSON(text, doc);
+
+  // A whole document is the first value with nothing but white space after
+  // it: it reads as the same value, and it is refused for its tail only when
+  // the first value alone reads.
+  pemberlox::JsonDocument whole;
+  const pemberlox::Status all =
+      pemberlox::parseJSON(text, whole, pemberlox::JsonRest::kWhiteSpaceOnly);
+  if (all) pemberlox::check(first && same(doc, whole));
+  if (!all && all.error().text().starts_with("The document root must not be followed")) {
+    pemberlox::check(first.has_value());
+  }
+  if (!first) {
+    pemberlox::check(!all && all.error().text() == first.error().text());
+    return 0;
+  }
 
   std::string s;
   int64_t i = 0;
@@ -111,9 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     pemberlox::JsonWriter w(out, indent);
     write(w, doc);
-    if (w.error()) continue;  // numbers cannot be NaN or infinite after parsing, but be safe
+    // A number read is always finite: one beyond a double is refused.
+    pemberlox::check(!w.error());
     pemberlox::JsonDocument again;
-    if (!pemberlox::parseJSON(out, again) || !same(doc, again)) std::abort();
+    pemberlox::check(pemberlox::parseJSON(out, again) && same(doc, again));
   }
   return 0;
 }

@@ -5,31 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "input_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
-  std::vector<std::filesystem::path> inputs;
-  for (int i = 1; i < argc; ++i) {
-    std::filesystem::path p(argv[i]);
-    if (std::filesystem::is_directory(p)) {
-      for (auto& e : std::filesystem::directory_iterator(p))
-        if (e.is_regular_file()) inputs.push_back(e.path());
-    } else {
-      inputs.push_back(p);
-    }
-  }
+  const auto inputs = pemberlox::inputFiles(std::vector<std::filesystem::path>(argv + 1, argv + argc));
   if (inputs.empty()) {
     std::fprintf(stderr, "no inputs\n");
     return 1;
   }
   for (const auto& p : inputs) {
-    std::ifstream in(p, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = pemberlox::readInput(p);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   }
   std::printf("replayed %zu inputs\n", inputs.size());

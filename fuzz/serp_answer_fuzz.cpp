@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto page = serpPageFromAnswer(status, body, params, "tacos");
     if (!page) {
       check(page.error().isUser());
-      check(page.error().text().find("SECRET") == std::string_view::npos);
+      // The key may show only when SerpApi's own message carries it (an error
+      // text is passed on as SerpApi wrote it), never from what was sent.
+      if (body.find("SECRET") == std::string_view::npos &&
+          body.find("\\u") == std::string_view::npos) {
+        check(page.error().text().find("SECRET") == std::string_view::npos);
+      }
       continue;
     }
     check(page->cost == 1);

@@ -21,3 +21,6 @@ cmake -S . -B build-asan -DPEMBERLOX_SANITIZE=ON -DPEMBERLOX_TESTS=ON -DPEMBERLO
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2 -L unit
+
+# Mutation fuzzing of every fuzz target under the sanitizers, a minute each.
+tools/fuzz.sh 60

@@ -101,7 +101,11 @@ int runProgram(int argc, char** argv) {
   env.secretKeyPath = secretKeyPath();
   auto store = OpenStore(opt.dataDir, env);
   if (!store) {
-    msgBox("Pemberlox couldn't open your lead list.\n\n" + store.error().text() +
+    // The log keeps the whole text: for a refused leads.json, what the parser
+    // found wrong and where. The box shows the sentence meant for the user.
+    logLine("couldn't open the lead list: " + store.error().text());
+    msgBox("Pemberlox couldn't open your lead list.\n\n" +
+               store.error().userMsg().value_or(store.error().text()) +
                "\n\nFolder: " + opt.dataDir,
            kCaption, MsgBoxKind::Error);
     return 1;

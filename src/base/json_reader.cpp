@@ -12,17 +12,21 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
 
+#include "base/json_number.h"
 #include "base/utf8.h"
 
 namespace pemberlox {
 
 namespace {
 
-// First value only (what follows is ignored), and numbers read exactly.
-// Iterative, so that a deeply nested body cannot overflow the stack.
+// The parser stops after the first value (parseValid looks at the rest) and
+// hands numbers over as text, which DocumentBuilder converts. Iterative, so
+// that a deeply nested body cannot overflow the stack.
 constexpr unsigned kParseFlags = rapidjson::kParseStopWhenDoneFlag |
-                                 rapidjson::kParseFullPrecisionFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseIterativeFlag;
 
 constexpr const char* kUnexpectedEnd = "unexpected end of JSON input";
@@ -72,16 +76,83 @@ class BoundedStream {
   mutable bool hitEnd_ = false;
 };
 
-Status parseValid(std::string_view text, JsonDocument& doc) {
+// Passes the parser's events on to a document, except numbers, which come as
+// text: RapidJSON's own conversion of a long or tiny number reads outside its
+// tables (and gave wrong values or crashed), so readJsonNumber does it. The
+// parser still checks each number's grammar and refuses integer parts and
+// exponents far beyond a double, as before.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(JsonDocument& doc) : doc_(doc) {}
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const std::optional<JsonNumber> n = readJsonNumber({text, length});
+    if (!n) return false;  // the parser reports it at the number's first byte
+    switch (n->kind) {
+      case JsonNumber::Kind::kSigned:
+        return doc_.Int64(n->i);
+      case JsonNumber::Kind::kUnsigned:
+        return doc_.Uint64(n->u);
+      case JsonNumber::Kind::kDouble:
+        return doc_.Double(n->d);
+    }
+    return false;
+  }
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool String(const char* s, rapidjson::SizeType length, bool copy) {
+    return doc_.String(s, length, copy);
+  }
+  bool StartObject() { return doc_.StartObject(); }
+  bool Key(const char* s, rapidjson::SizeType length, bool copy) {
+    return doc_.Key(s, length, copy);
+  }
+  bool EndObject(rapidjson::SizeType members) { return doc_.EndObject(members); }
+  bool StartArray() { return doc_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) { return doc_.EndArray(elements); }
+  // Numbers only ever arrive as text.
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
+
+ private:
+  JsonDocument& doc_;
+};
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string errorAt(rapidjson::ParseErrorCode code, size_t offset) {
+  return std::string(rapidjson::GetParseError_En(code)) + " (at offset " + std::to_string(offset) +
+         ")";
+}
+
+Status parseValid(std::string_view text, JsonDocument& doc, JsonRest rest) {
   BoundedStream is(text.data(), text.data() + text.size());
-  doc.template ParseStream<kParseFlags, rapidjson::UTF8<>>(is);
-  if (!doc.HasParseError()) return {};
-  const rapidjson::ParseErrorCode code = doc.GetParseError();
+  rapidjson::ParseResult result;
+  size_t restAt = text.size();  // where something other than white space follows the value
+  auto parse = [&](JsonDocument& handler) {
+    rapidjson::Reader reader;
+    DocumentBuilder builder(handler);
+    result = reader.Parse<kParseFlags>(is, builder);
+    if (result.IsError() || rest == JsonRest::kIgnored) return !result.IsError();
+    restAt = is.Tell();
+    while (restAt < text.size() && isJsonSpace(text[restAt])) ++restAt;
+    return restAt == text.size();
+  };
+  doc.Populate(parse);
+  if (!result.IsError()) {
+    if (restAt == text.size()) return {};
+    return fail(errorAt(rapidjson::kParseErrorDocumentRootNotSingular, restAt));
+  }
+  // Only the builder stops the parser: on a number beyond a double.
+  rapidjson::ParseErrorCode code = result.Code();
+  if (code == rapidjson::kParseErrorTermination) code = rapidjson::kParseErrorNumberTooBig;
   // A number too large is found only after its last digit, which may be the
   // last byte; that is a bad value, not a short input.
   if (is.hitEnd() && code != rapidjson::kParseErrorNumberTooBig) return fail(kUnexpectedEnd);
-  return fail(std::string(rapidjson::GetParseError_En(code)) + " (at offset " +
-              std::to_string(doc.GetErrorOffset()) + ")");
+  return fail(errorAt(code, result.Offset()));
 }
 
 // The code unit of the escape \\uXXXX at `p` (which has room for it), or -1.
@@ -218,10 +289,10 @@ void JsonArena::release() {
   cur_ = end_ = nullptr;
 }
 
-Status parseJSON(std::string_view text, JsonDocument& doc) {
+Status parseJSON(std::string_view text, JsonDocument& doc, JsonRest rest) {
   const bool validUtf8 = isValidUtf8(text);
   size_t lone = firstLoneSurrogate(text, 0);
-  if (validUtf8 && lone == std::string_view::npos) return parseValid(text, doc);
+  if (validUtf8 && lone == std::string_view::npos) return parseValid(text, doc, rest);
   // Only a text that needs it is copied.
   std::string fixed = validUtf8 ? std::string(text) : toValidUtf8(text);
   if (!validUtf8) lone = firstLoneSurrogate(fixed, 0);
@@ -229,7 +300,7 @@ Status parseJSON(std::string_view text, JsonDocument& doc) {
     fixed.replace(lone, kEscapeLength, "\\ufffd");
     lone = firstLoneSurrogate(fixed, lone + kEscapeLength);
   }
-  return parseValid(fixed, doc);
+  return parseValid(fixed, doc, rest);
 }
 
 const char* jsonTypeName(const JsonValue& v) {

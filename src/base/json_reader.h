@@ -1,7 +1,9 @@
 // Reading JSON from outside (the data file, request bodies, services'
 // answers) with RapidJSON. parseJSON reads the first JSON value of a text and
-// ignores what follows; its error texts are the parser's own, with an input
-// that ends too early reported as "unexpected end of JSON input".
+// either ignores what follows or refuses anything but white space after it;
+// its error texts are the parser's own, with an input that ends too early
+// reported as "unexpected end of JSON input". Numbers are converted by
+// readJsonNumber, never by RapidJSON itself.
 //
 // JsonFields reads the known keys of one object into a record's fields: a key
 // that is missing or null leaves the field alone, unknown keys are ignored,
@@ -59,11 +61,18 @@ class JsonArena {
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, JsonArena>;
 using JsonValue = JsonDocument::ValueType;
 
-// Parses the first JSON value of `text` into `doc`. Invalid UTF-8 inside
-// strings, and escapes of a lone surrogate ("\\ud83d" without its partner),
-// become U+FFFD rather than being refused. Error offsets count bytes of the
-// text after UTF-8 repair.
-Status parseJSON(std::string_view text, JsonDocument& doc);
+// What may stand after the first JSON value of a text.
+enum class JsonRest {
+  kIgnored,        // anything: request bodies and services' answers
+  kWhiteSpaceOnly, // a whole document, such as the data file
+};
+
+// Parses the first JSON value of `text` into `doc`; on an error `doc` keeps
+// what it held. Invalid UTF-8 inside strings, and escapes of a lone surrogate
+// ("\\ud83d" without its partner), become U+FFFD rather than being refused.
+// Error offsets count bytes of the text after UTF-8 repair. A number beyond
+// the largest double is refused ("Number too big to be stored in double.").
+Status parseJSON(std::string_view text, JsonDocument& doc, JsonRest rest = JsonRest::kIgnored);
 
 // The JSON type name of a value as the error texts use it: "string",
 // "number", "bool", "array", "object", "null".

@@ -174,6 +174,12 @@ Status decodeJSON(const JsonValue& v, DataFile& out) {
   return f.status();
 }
 
+Status readDataFile(std::string_view bytes, DataFile& out) {
+  JsonDocument doc;
+  if (Status s = parseJSON(bytes, doc, JsonRest::kWhiteSpaceOnly); !s) return s;
+  return decodeJSON(doc, out);
+}
+
 void writeJSONValue(JsonWriter& w, const Lead& l) {
   w.beginObject();
   w.stringField("id", l.id);

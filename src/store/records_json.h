@@ -21,6 +21,12 @@ Status decodeJSON(const JsonValue& v, EmailTemplate& out);
 Status decodeJSON(const JsonValue& v, Settings& out);
 Status decodeJSON(const JsonValue& v, DataFile& out);
 
+// Reads the bytes of a data file into `out`: one JSON document with nothing
+// after it but white space, since a second document would be dropped at the
+// next save. The error gives the parser's reason and the byte offset where it
+// stopped, or the field of the wrong type. The parsed tree is gone on return.
+Status readDataFile(std::string_view bytes, DataFile& out);
+
 void writeJSONValue(JsonWriter& w, const Lead& l);
 void writeJSONValue(JsonWriter& w, const SearchRecord& r);
 void writeJSONValue(JsonWriter& w, const EmailTemplate& t);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "store/confidence.h"
@@ -104,18 +103,13 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
     if (bytes.error().code() != std::errc::no_such_file_or_directory) return fail(bytes.error());
     d.version = kNewFileVersion;
   } else {
-    Status decoded;
-    {
-      JsonDocument doc;
-      decoded = parseJSON(*bytes, doc);
-      if (decoded) decoded = decodeJSON(doc, d);
-    }  // the parsed tree goes before the rest of the opening
-    if (!decoded) {
+    if (Status decoded = readDataFile(*bytes, d); !decoded) {
       // The file stays as it is and the program does not start, so nothing
       // the user has is overwritten; the copy is a second safety net.
       (void)files.writeFile(st->path_ + std::string(kBrokenSuffix) + salvageStamp(), *bytes,
                             kFileMode, /*flush=*/false);
-      return fail(Error::user(std::string(kBrokenFileMessage)));
+      // The user sees the sentence; the log gets the parser's reason too.
+      return fail(Error::user(std::string(kBrokenFileMessage)).wrap(decoded.error().text()));
     }
     // leads.json itself stays the authority until the first save, so the
     // backup needs no flush, and a failed one is only a missing backup.

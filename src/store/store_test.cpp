@@ -284,13 +284,23 @@ TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
   full.version = 1;
   full.leads.emplace(3, Lead{});
   const std::string whole = encodeIndented(full);
+  const std::string kSecondDocument =
+      "The document root must not be followed by other values. (at offset " +
+      std::to_string(whole.size() + 1) + ")";
   struct Case {
-    std::string name, bytes;
+    std::string name, bytes, reason;
   } cases[] = {
-      {"empty", ""},
-      {"cut short", whole.substr(0, whole.size() / 2)},
-      {"not a document", "[1, 2, 3]"},
-      {"wrong type inside", R"({"version": 1, "leads": [{"name": 42}]})"},
+      {"empty", "", "unexpected end of JSON input"},
+      {"cut short", whole.substr(0, whole.size() / 2), "unexpected end of JSON input"},
+      {"not a document", "[1, 2, 3]", "json: cannot read array into value of type dataFile"},
+      {"wrong type inside", R"({"version": 1, "leads": [{"name": 42}]})",
+       "json: cannot read number into field Lead.name of type string"},
+      // Read as one document, the second one's leads would go at the next save.
+      {"two documents", whole + "\n" + whole, kSecondDocument},
+      {"text after the document", whole + "\n}", kSecondDocument},
+      {"bad number", R"({"version": 1, "leads": [{"rating": 1e-99999999999999999999,
+          "lat": 99999999999999999999999999999999999999999999999931348623157e308}]})",
+       "Number too big to be stored in double. (at offset 78)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,8 +308,11 @@ TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
     writeFile(c.bytes);
     auto st = OpenStore(dataDir, env());
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().text(), "leads.json could not be read; a copy was saved next to it");
-    EXPECT_TRUE(st.error().isUser());
+    // The user is shown the sentence; the text, which start-up logs, also
+    // says what the parser found wrong and where.
+    EXPECT_EQ(st.error().userMsg(), "leads.json could not be read; a copy was saved next to it");
+    EXPECT_EQ(st.error().text(),
+              c.reason + ": leads.json could not be read; a copy was saved next to it");
     EXPECT_EQ(readBytes(file), c.bytes);
     auto names = filesInDataDir();
     ASSERT_EQ(names.size(), 2u);  // leads.json and the copy, no backup
@@ -308,6 +321,17 @@ TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
     EXPECT_EQ(readBytes(dataDir + "/" + names[1]), c.bytes);
     EXPECT_EQ(modeOf(dataDir + "/" + names[1]), 0644);
   }
+}
+
+TEST_F(StoreTest, WhiteSpaceAfterTheDocumentIsFine) {
+  DataFile full;
+  full.version = 1;
+  full.leads.emplace(2, Lead{});
+  writeFile(encodeIndented(full) + "\n\r\n\t  ");
+  auto st = open();
+  ASSERT_TRUE(st);
+  std::lock_guard lock(st->mu());
+  EXPECT_EQ(st->dataLocked().leads->size(), 2u);
 }
 
 TEST_F(StoreTest, UnreadableFileIsThatError) {
@@ -529,7 +553,7 @@ TEST_F(StoreTest, FailedBackupOrSalvageCopyDoesNotChangeTheOutcome) {
   faulty.onlyPathsContaining(".broken-");
   auto broken = OpenStore(dataDir, env(&faulty));
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().text(), "leads.json could not be read; a copy was saved next to it");
+  EXPECT_EQ(broken.error().userMsg(), "leads.json could not be read; a copy was saved next to it");
 }
 
 TEST_F(StoreTest, KeyThatCannotBeProtectedFailsTheSaveWithoutWriting) {

@@ -240,24 +240,41 @@ TEST_F(Startup, BadCommandLineAndHelp) {
 }
 
 TEST_F(Startup, UnparseableLeadFileStopsTheStartAndIsKept) {
-  writeFile(data() + "/leads.json", "{\"version\": 1, \"leads\": [");
-  auto p = start();
-  EXPECT_EQ(p->waitForExit(), 1);
-  EXPECT_NE(p->stderrText().find("Pemberlox couldn't open your lead list.\n\n"
-                                 "leads.json could not be read; a copy was saved next to it"
-                                 "\n\nFolder: " +
-                                 data()),
-            std::string::npos)
-      << p->stderrText();
-  EXPECT_EQ(readFile(data() + "/leads.json"), "{\"version\": 1, \"leads\": [");
-  int broken = 0;
-  for (auto& e : fs::directory_iterator(data())) {
-    if (e.path().filename().string().starts_with("leads.json.broken-")) {
-      ++broken;
-      EXPECT_EQ(readFile(e.path().string()), "{\"version\": 1, \"leads\": [");
+  struct Case {
+    std::string bytes, reason;
+  } cases[] = {
+      {"{\"version\": 1, \"leads\": [", "unexpected end of JSON input"},
+      // A second document after the first would be lost at the next save.
+      {"{\"version\": 1, \"leads\": []}\n{\"version\": 1, \"leads\": [{\"id\": \"a\"}]}\n",
+       "The document root must not be followed by other values. (at offset 28)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(data());
+    writeFile(data() + "/leads.json", c.bytes);
+    auto p = start();
+    EXPECT_EQ(p->waitForExit(), 1);
+    EXPECT_NE(p->stderrText().find("Pemberlox couldn't open your lead list.\n\n"
+                                   "leads.json could not be read; a copy was saved next to it"
+                                   "\n\nFolder: " +
+                                   data()),
+              std::string::npos)
+        << p->stderrText();
+    // The log, and standard error with it, say what the parser found wrong.
+    const std::string logged = "couldn't open the lead list: " + c.reason +
+                               ": leads.json could not be read; a copy was saved next to it";
+    EXPECT_NE(readFile(data() + "/pemberlox.log").find(logged), std::string::npos);
+    EXPECT_NE(p->stderrText().find(logged), std::string::npos) << p->stderrText();
+    EXPECT_EQ(readFile(data() + "/leads.json"), c.bytes);
+    int broken = 0;
+    for (auto& e : fs::directory_iterator(data())) {
+      if (e.path().filename().string().starts_with("leads.json.broken-")) {
+        ++broken;
+        EXPECT_EQ(readFile(e.path().string()), c.bytes);
+      }
     }
+    EXPECT_EQ(broken, 1);
   }
-  EXPECT_EQ(broken, 1);
 }
 
 TEST_F(Startup, OldLeadFileIsCopiedOnce) {
