@@ -3,8 +3,12 @@
 # groups wanted: build (always), test.
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
-  liburiparser-dev rapidjson-dev)
-deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2)
+  liburiparser-dev rapidjson-dev libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-bin)
+# The window tests run on a display of their own: Xvfb, a window manager that
+# honours size hints and minimising (openbox), a session bus, and the X tools
+# that look at and drive windows from outside.
+deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2
+  xvfb xauth openbox dbus dbus-x11 xdotool x11-utils desktop-file-utils)
 
 install_missing() {
   local wanted=("${deps_build[@]}") missing=() p
