@@ -27,7 +27,8 @@ bool openDisplay(char* why, size_t whyLen) {
     // After init, which would put the class in capitals.
     if (opened) gdk_set_program_class(kAppId);
     if (!opened) {
-      const char* name = gdk_get_display_arg_name();
+      const char* name = g_getenv("DISPLAY");
+      if (!name || !*name) name = g_getenv("WAYLAND_DISPLAY");
       std::snprintf(reason, sizeof reason, "can't open the display %s", name ? name : "");
     }
   }
