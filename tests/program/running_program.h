@@ -44,6 +44,7 @@ class RunningProgram {
   // Waits for the process to end; its exit status, or nullopt on time-out.
   std::optional<int> waitForExit(std::chrono::seconds limit = std::chrono::seconds(20));
   void signal(int sig);
+  pid_t pid() const { return pid_; }
 
   std::string stdoutText() const;
   std::string stderrText() const;

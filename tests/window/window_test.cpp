@@ -4,7 +4,9 @@
 // can be made.
 #include <chrono>
 #include <filesystem>
+#include <csignal>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -54,6 +56,37 @@ int postQuit(const Address& a) {
   c.set_read_timeout(10);
   auto res = c.Post("/api/quit", {{"X-Token", a.token}}, "", "application/json");
   return res ? res->status : 0;
+}
+
+// The processes started, directly or not, by `root` whose name begins with
+// `name` (the kernel keeps 15 characters of it).
+std::vector<pid_t> descendantsNamed(pid_t root, const std::string& name) {
+  std::map<pid_t, pid_t> parent;
+  std::map<pid_t, std::string> comm;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string file = e.path().filename();
+    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::stoi(file);
+    std::string stat = readFile(e.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    parent[pid] = ppid;
+    comm[pid] = readFile(e.path() / "comm");
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, name_] : comm) {
+    if (!name_.starts_with(name)) continue;
+    for (pid_t p = parent[pid]; p > 1; p = parent[p])
+      if (p == root) {
+        found.push_back(pid);
+        break;
+      }
+  }
+  return found;
 }
 
 struct Size {
@@ -188,6 +221,22 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithTheDataSaved) {
   display->run("xdotool windowclose " + id);  // as the title bar's close button
   EXPECT_EQ(p->waitForExit(kExitLimit), 0) << p->stderrText();
   EXPECT_TRUE(fs::exists(data() + "/leads.json"));
+}
+
+TEST_F(WindowTest, ReloadsTheInterfaceWhenItsWebProcessDies) {
+  auto p = startWindowed();
+  ASSERT_NE(waitDrawn().port, 0) << p->stderrText();
+  std::vector<pid_t> web = descendantsNamed(p->pid(), "WebKitWebProces");
+  ASSERT_FALSE(web.empty());
+  for (pid_t w : web) kill(w, SIGKILL);
+  auto drawnCount = [&] {
+    std::string e = readFile(events());
+    size_t n = 0;
+    for (size_t at = 0; (at = e.find("drawn ", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_TRUE(eventually([&] { return drawnCount() == 2; }, kWindowLimit));
+  EXPECT_EQ(p->waitForExit(0s), std::nullopt);
 }
 
 TEST_F(WindowTest, SecondStartRestoresTheMinimisedWindowAndEndsQuietly) {
