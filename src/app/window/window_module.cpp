@@ -23,11 +23,11 @@ constexpr int kMinWidth = 1000, kMinHeight = 660;
 constexpr int kIconSize = 256;
 // How long a close waits for the page to save what the user typed.
 constexpr guint kFlushLimitMs = 2000;
-// Saves the page's pending edits; the page may answer with a promise.
+// Saves the page's pending edits (notes, template text) through the hook the
+// interface puts on its global object; its promise is waited for. The
+// interface keeps everything else off the global object.
 constexpr const char* kFlushScript =
-    "if (typeof flush === 'function') return flush();"
-    "if (typeof window.pemberloxFlush === 'function') return window.pemberloxFlush();"
-    "return null;";
+    "return typeof window.pemberloxFlush === 'function' ? window.pemberloxFlush() : null;";
 // Once the interface is drawn, two animation frames after it has loaded.
 constexpr const char* kDrawnScript =
     "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));";
