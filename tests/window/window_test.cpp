@@ -104,6 +104,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> env(std::vector<std::string> extra = {}) const {
     std::vector<std::string> e = display->env();
     e.push_back("PEMBERLOX_WINDOW_EVENTS=" + events());
+    e.push_back("LSAN_OPTIONS=suppressions=" PEMBERLOX_SOURCE_DIR "/tests/window/lsan.supp");
     e.insert(e.end(), extra.begin(), extra.end());
     return e;
   }
