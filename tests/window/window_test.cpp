@@ -267,6 +267,10 @@ TEST_F(WindowTest, SecondStartBesideAHeadlessCopySaysItIsOpen) {
   RunningProgram first({"-no-window", "-port", "0", "-data", firstHome / "data"},
                        firstHome.path(), env());
   ASSERT_FALSE(first.waitForAddress().empty()) << first.stderrText();
+  // Serving only never loads GTK, display or not.
+  std::string maps = readFile("/proc/" + std::to_string(first.pid()) + "/maps");
+  EXPECT_EQ(maps.find("libgtk-3"), std::string::npos);
+  EXPECT_EQ(maps.find("libpemberlox-gtk"), std::string::npos);
 
   auto second = std::make_unique<RunningProgram>(
       std::vector<std::string>{"-port", std::to_string(first.port()), "-data", data()},
