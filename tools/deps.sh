@@ -3,10 +3,13 @@
 # groups wanted: build (always), test, browser (the page's tests in Chromium).
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
-  liburiparser-dev rapidjson-dev libglib2.0-dev)
+  liburiparser-dev rapidjson-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-bin)
 # python3 and libreoffice-calc-nogui: exports read back as other programs read them.
+# The window tests run on a display of their own: Xvfb, a window manager that
+# honours size hints and minimising (openbox), a session bus, and the X tools
+# that look at and drive windows from outside.
 deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
-  libreoffice-calc-nogui)
+  libreoffice-calc-nogui xvfb xauth openbox dbus dbus-x11 xdotool x11-utils desktop-file-utils)
 deps_browser=(chromium nodejs npm)
 
 install_missing() {

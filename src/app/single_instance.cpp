@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/desktop.h"
+#include "app/desktop_modules.h"
 #include "base/curl.h"
 
 namespace pemberlox {
@@ -45,6 +46,11 @@ bool alreadyRunning(int port) {
 }
 
 void focusExisting() {
+  // The running copy's window holds the program's name on the session bus; a
+  // copy in the browser or headless holds none, and the user is told instead.
+  if (hasDisplay()) {
+    if (const window::GtkModule* gtk = busModule(); gtk && gtk->activateRunning()) return;
+  }
   msgBox("Pemberlox is already open.", "Pemberlox", MsgBoxKind::Information);
 }
 

@@ -11,8 +11,9 @@ namespace pemberlox {
 // counts as no.
 bool alreadyRunning(int port);
 
-// Brings the running copy to the user's attention. While no window of the
-// running copy can be reached, this tells the user that Pemberlox is open.
+// Brings the running copy's window forward, un-minimised. When no window of a
+// running copy can be reached (it runs in the browser or headless, or there
+// is no session bus), tells the user that Pemberlox is open.
 void focusExisting();
 
 }  // namespace pemberlox

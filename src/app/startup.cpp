@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* kCaption = "Pemberlox";
 
-// Ctrl+C and the session's TERM end the program the same orderly way as the
+// Ctrl+C, the session's TERM and a closed terminal's HUP end the program the same orderly way as the
 // Quit button. The signals are blocked in every thread (the mask is inherited,
 // so this runs before any thread starts) and taken by sigwait on one thread.
 sigset_t quitSignals() {
@@ -43,6 +43,7 @@ sigset_t quitSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -83,6 +84,7 @@ int runProgram(int argc, char** argv) {
     return 2;
   }
   const Options& opt = parsed.options;
+  if (opt.noWindow) keepOffDisplay();
 
   // 2. Service addresses from the environment.
   setEndpoints(endpointsFromEnvironment());
@@ -149,15 +151,14 @@ int runProgram(int argc, char** argv) {
   logLine(fmt::format("Pemberlox {} running at http://127.0.0.1:{} (data: {})", PEMBERLOX_VERSION,
                       app.port.load(), opt.dataDir));
 
-  // 13. Headless, or the interface in the user's browser until Quit.
+  // 13. Headless until quit, or the window until it closes or quit.
   if (opt.noWindow) {
     std::fputs((address + "\n").c_str(), stdout);
     std::fflush(stdout);
+    app.quit.wait();
   } else {
-    app.desktop = false;  // the interface then shows its own Quit button
-    shellOpen(address);
+    runWindow(address, app);
   }
-  app.quit.wait();
 
   // 14. Save, close, end. A failed save loses what changed since the last
   // one, so it is not a normal end: the store has logged the failure with its

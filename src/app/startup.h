@@ -1,7 +1,8 @@
 // The process's entry sequence and its orderly end: options, data folder and
 // log, the move of old data, the store, the access token, the local server
 // (or the hand-over to a copy already running), then headless serving or the
-// browser, until quit. Runs on the main thread.
+// window (the browser when no window can be made), until quit. Runs on the
+// main thread.
 #pragma once
 
 namespace pemberlox {

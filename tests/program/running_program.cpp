@@ -40,7 +40,8 @@ void writeFile(const std::string& path, const std::string& data) {
   out << data;
 }
 
-RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::string& home) {
+RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::string& home,
+                               const std::vector<std::string>& extraEnv) {
   outPath_ = home + "/stdout.txt";
   errPath_ = home + "/stderr.txt";
   std::vector<std::string> argv = {PEMBERLOX_BINARY};
@@ -54,6 +55,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::
   for (char** e = environ; *e; ++e) {
     std::string_view kv(*e);
     if (kv.starts_with("DISPLAY=") || kv.starts_with("WAYLAND_DISPLAY=") ||
+        kv.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
         kv.starts_with("XDG_DATA_HOME=") || kv.starts_with("XDG_CONFIG_HOME=") ||
         kv.starts_with("HOME="))
       continue;
@@ -62,6 +64,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::
   env.push_back("HOME=" + home);
   env.push_back("XDG_DATA_HOME=" + home + "/share");
   env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> cenv;
   for (auto& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);

@@ -1,6 +1,7 @@
 // A copy of the real pemberlox binary started for a test: its own data
-// folder, its standard output and error caught in files, no display, and the
-// key store under the test's folder. Stops the process when destroyed.
+// folder, its standard output and error caught in files, no display or
+// session bus unless the test gives them, and the key store under the test's
+// folder. Stops the process when destroyed.
 #pragma once
 
 #include <sys/types.h>
@@ -32,8 +33,10 @@ void writeFile(const std::string& path, const std::string& data);
 class RunningProgram {
  public:
   // Starts the binary with `args`; `home` holds the data folder, the key store
-  // and the captured output.
-  RunningProgram(const std::vector<std::string>& args, const std::string& home);
+  // and the captured output. `env` ("NAME=value") is added to the
+  // environment, for example a display.
+  RunningProgram(const std::vector<std::string>& args, const std::string& home,
+                 const std::vector<std::string>& env = {});
   ~RunningProgram();
 
   // Waits for the address line on standard output ("" when none came in time).
@@ -41,6 +44,7 @@ class RunningProgram {
   // Waits for the process to end; its exit status, or nullopt on time-out.
   std::optional<int> waitForExit(std::chrono::seconds limit = std::chrono::seconds(20));
   void signal(int sig);
+  pid_t pid() const { return pid_; }
 
   std::string stdoutText() const;
   std::string stderrText() const;
