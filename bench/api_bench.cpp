@@ -34,6 +34,7 @@
 #include "api/server.h"
 #include "base/ids.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -145,13 +146,13 @@ int run(int requests, int slowClients) {
     auto st = OpenStore(dir.string(), StoreEnv{&realFiles(), (dir / "secret.key").string()});
     check(bool(st), "open", st ? "" : st.error().text());
     {
-      std::lock_guard lock((*st)->mu());
+      StoreTesting inside(**st);
       for (int i = 0; i < kStoreLeads; ++i) {
         Lead l;
         l.id = newID();
         l.name = "Island Plumbing " + std::to_string(i);
         l.website = "https://island" + std::to_string(i) + ".example.com/";
-        check(bool((*st)->addLocked(l)), "add");
+        check(inside.add(l), "add");
       }
     }
     App app(**st, kToken, dir.string());

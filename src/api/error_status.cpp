@@ -15,6 +15,8 @@ int statusOf(const Error& err) {
       return kStatusConflict;
     case Error::Kind::kUnreachable:
       return kStatusServiceUnavailable;
+    case Error::Kind::kTooLarge:
+      return kStatusPayloadTooLarge;
     case Error::Kind::kFile:
     case Error::Kind::kOther:
       break;

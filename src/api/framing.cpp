@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include "base/http_status.h"
 
 namespace pemberlox {
 namespace {
@@ -25,21 +24,21 @@ std::optional<uint64_t> parseLength(std::string_view text) {
 
 }  // namespace
 
-std::optional<FramingError> checkFraming(const httplib::Request& req, size_t maxBody) {
+std::optional<Error> checkFraming(const httplib::Request& req, size_t maxBody) {
   if (req.get_header_value_count(kHostHeader) > 1) {
-    return FramingError{kStatusBadRequest, "more than one Host header"};
+    return Error("more than one Host header", Error::Kind::kInvalid);
   }
   const size_t lengths = req.get_header_value_count(kLengthHeader);
   if (lengths == 0) return std::nullopt;
   const std::string first = req.get_header_value(kLengthHeader, 0);
   for (size_t i = 1; i < lengths; ++i) {
     if (req.get_header_value(kLengthHeader, i) != first) {
-      return FramingError{kStatusBadRequest, "conflicting Content-Length headers"};
+      return Error("conflicting Content-Length headers", Error::Kind::kInvalid);
     }
   }
   const std::optional<uint64_t> length = parseLength(first);
-  if (!length) return FramingError{kStatusBadRequest, "invalid Content-Length \"" + first + "\""};
-  if (*length > maxBody) return FramingError{kStatusPayloadTooLarge, std::string(kTooLargeMessage)};
+  if (!length) return Error("invalid Content-Length \"" + first + "\"", Error::Kind::kInvalid);
+  if (*length > maxBody) return Error::user(std::string(kTooLargeMessage), Error::Kind::kTooLarge);
   return std::nullopt;
 }
 

@@ -12,19 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace pemberlox {
 
 // The answer to a request too large to read.
 inline constexpr std::string_view kTooLargeMessage = "That request is too large.";
 
-struct FramingError {
-  int status;
-  std::string message;
-};
-
-// Nothing when `req` may be routed; otherwise the status and message to answer
-// with: 400 for two Host headers, Content-Length headers that disagree, or a
-// Content-Length that is not a decimal number; 413 for a length over `maxBody`.
-std::optional<FramingError> checkFraming(const httplib::Request& req, size_t maxBody);
+// Nothing when `req` may be routed; otherwise the error to answer with: of
+// kind kInvalid for two Host headers, Content-Length headers that disagree, or
+// a Content-Length that is not a decimal number; of kind kTooLarge (a user
+// error) for a length over `maxBody`.
+std::optional<Error> checkFraming(const httplib::Request& req, size_t maxBody);
 
 }  // namespace pemberlox

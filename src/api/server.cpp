@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 constexpr int kMaxPort = 65535;
+constexpr std::string_view kAcceptEncodingHeader = "Accept-Encoding";
 
 // Methods that httplib routes to handlers of ours; any other method it knows
 // is answered from the pre-routing hook, so every method reaches one dispatcher.
@@ -170,11 +171,16 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
   Patch(".*", withBody);
   Delete(".*", withBody);
   set_pre_routing_handler([plain](const httplib::Request& req, httplib::Response& res) {
+    // Answers go over loopback, where compressing them only costs time: the
+    // library would brotli-compress every JSON answer at its slowest setting
+    // (minutes for a large lead list). It decides from the request's
+    // Accept-Encoding after the handler ran, so the header is dropped here;
+    // the request object is the library's own non-const one.
+    const_cast<httplib::Request&>(req).headers.erase(std::string(kAcceptEncodingHeader));
     // A request whose length or host cannot be told for sure is not routed
     // at all; its body, if any, stays unread, so the connection ends.
-    if (const std::optional<FramingError> bad = checkFraming(req, kMaxBodyBytes)) {
-      const Error err(bad->message);
-      writeErr(res, &err, bad->status);
+    if (const std::optional<Error> bad = checkFraming(req, kMaxBodyBytes)) {
+      writeErr(res, *bad);
       res.set_header("Connection", "close");
       closeConnectionAfterAnswer();
       return HandlerResponse::Handled;

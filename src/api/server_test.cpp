@@ -215,6 +215,25 @@ TEST_F(ServerTest, InterfaceFiles) {
   EXPECT_EQ(head->body, "");
 }
 
+// Answers go over loopback uncompressed: the library would otherwise
+// brotli-compress every JSON and interface answer a browser asks for, at a
+// cost of minutes for a large lead list.
+TEST_F(ServerTest, AnswersAreNeverCompressed) {
+  start();
+  auto c = client();
+  c.set_decompress(false);
+  const httplib::Headers h = {{"Accept-Encoding", "br, gzip, deflate"}, {"X-Token", token()}};
+  for (const char* path : {"/", "/app.css", "/api/leads"}) {
+    auto r = c.Get(path, h);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << path;
+  }
+  auto index = c.Get("/", h);
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->body, embedded("index.html"));
+}
+
 TEST_F(ServerTest, IndexFileMovesToRoot) {
   start();
   for (auto [target, location] :

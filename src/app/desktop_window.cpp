@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "api/app.h"
+#include "api/ui_files.h"
 #include "app/desktop.h"
 #include "app/desktop_modules.h"
-#include "base/embedded.h"
 
 namespace pemberlox {
 namespace {

@@ -23,6 +23,7 @@ class Error {
     kConflict,     // refused because of the program's present state
     kFile,         // the file system failed: a full disk, a missing permission
     kUnreachable,  // an outside service could not be reached or answered badly
+    kTooLarge,     // more than the program takes in one piece
     kUser,         // a sentence for the user about what they asked for
   };
 

@@ -7,6 +7,7 @@
 
 #include "outreach/export_leads.h"
 #include "outreach/import_csv.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
 
@@ -40,8 +41,8 @@ TEST(ExchangeRoundTrip, AnExportedFileImportsAgain) {
   titled.status = "Customer";
   Lead keyless = exported("Keyless Co", "");
   {
-    std::lock_guard lock(st->mu());
-    for (Lead* l : {&unsure, &titled, &keyless}) ASSERT_TRUE(st->addLocked(*l));
+    StoreTesting inside(*st);
+    for (Lead* l : {&unsure, &titled, &keyless}) ASSERT_TRUE(inside.add(*l));
   }
   std::string text;
   ASSERT_EQ(appendLeadFile(text, st->Leads(), {}), 3);

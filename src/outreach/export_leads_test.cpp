@@ -12,6 +12,7 @@
 #include "outreach/drafts_export.h"
 #include "outreach/export_leads.h"
 #include "outreach/local_zone_testing.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
 
@@ -41,8 +42,7 @@ class Export : public ::testing::Test {
   // Adds a lead found at `foundAt`; gives its id.
   std::string add(Lead l, const char* foundAt = "2025-03-01T10:00:00Z") {
     l.foundAt = *Timestamp::parse(foundAt);
-    std::lock_guard lock(store->mu());
-    EXPECT_TRUE(store->addLocked(l));
+    EXPECT_TRUE(StoreTesting(*store).add(l));
     return l.id;
   }
   static Lead lead(std::string name, std::string phone = "", std::string status = "") {

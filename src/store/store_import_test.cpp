@@ -5,6 +5,7 @@
 
 #include "base/files_testing.h"
 #include "store/store.h"
+#include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 
 namespace pemberlox {
@@ -40,14 +41,12 @@ class StoreImport : public testing::Test {
 TEST_F(StoreImport, AddsNewLeadsAndSkipsKnownAndNamelessOnes) {
   {
     Lead stored = named("Stored Co", "808-555-0100");
-    std::lock_guard lock(st->mu());
-    ASSERT_TRUE(st->addLocked(stored));
+    ASSERT_TRUE(StoreTesting(*st).add(stored));
   }
   ASSERT_TRUE(st->Remove(st->Leads().front().id));  // its phone is now blocked
   {
     Lead kept = named("Kept Co", "808-555-0300");
-    std::lock_guard lock(st->mu());
-    ASSERT_TRUE(st->addLocked(kept));
+    ASSERT_TRUE(StoreTesting(*st).add(kept));
   }
 
   const ImportResult r = st->Import({

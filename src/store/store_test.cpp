@@ -330,8 +330,7 @@ TEST_F(StoreTest, WhiteSpaceAfterTheDocumentIsFine) {
   writeFile(encodeIndented(full) + "\n\r\n\t  ");
   auto st = open();
   ASSERT_TRUE(st);
-  std::lock_guard lock(st->mu());
-  EXPECT_EQ(st->dataLocked().leads->size(), 2u);
+  EXPECT_EQ(StoreTesting(*st).data().leads->size(), 2u);
 }
 
 TEST_F(StoreTest, UnreadableFileIsThatError) {

@@ -7,7 +7,31 @@ const token = new URLSearchParams(location.search).get("t") || "";
 // Calls the local API. Resolves with the parsed answer (null when the answer
 // is empty or not JSON); rejects with an Error whose message is the server's
 // `error` text, or "Request failed (status)" when it gave none.
-async function api(path, method = "GET", body) {
+function api(path, method = "GET", body) {
+  const call = send(path, method, body);
+  if (method !== "GET") {
+    pendingWrites.add(call);
+    const done = () => pendingWrites.delete(call);
+    call.then(done, done);
+  }
+  return call;
+}
+
+// Changes sent to the program and not answered yet; flush waits for them.
+const pendingWrites = new Set();
+const flushLimitMs = 2000;
+
+// Resolves once every change the page has sent is answered, or after about
+// two seconds, whichever comes first. The quit button and the desktop window
+// call it before the page goes away, so no change is cut off on its way.
+function flush() {
+  const all = Promise.allSettled([...pendingWrites]);
+  const limit = new Promise((resolve) => setTimeout(resolve, flushLimitMs));
+  return Promise.race([all, limit]).then(() => undefined);
+}
+window.pemberloxFlush = flush;
+
+async function send(path, method, body) {
   const init = { method, headers: { "X-Token": token }, cache: "no-store" };
   if (body !== undefined) {
     init.headers["Content-Type"] = "application/json";

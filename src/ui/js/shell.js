@@ -52,6 +52,7 @@ function wholePage(title, text) {
 }
 
 async function quit() {
+  await flush();
   try {
     await api("/quit", "POST");
   } catch {
