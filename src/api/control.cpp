@@ -17,11 +17,7 @@ void handlePing(App&, const httplib::Request&, httplib::Response& res, const Pat
 }
 
 void handleQuit(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
-  writeJSON(res, [](JsonWriter& w) {
-    w.beginObject();
-    w.boolField("ok", true);
-    w.endObject();
-  });
+  writeOK(res);
   app.quit.raiseAfter(kQuitDelay);
 }
 

@@ -40,4 +40,12 @@ void writeErr(httplib::Response& res, const Error& err) {
   res.set_content(out, kJSONType);
 }
 
+void writeOK(httplib::Response& res) {
+  writeJSON(res, [](JsonWriter& w) {
+    w.beginObject();
+    w.boolField("ok", true);
+    w.endObject();
+  });
+}
+
 }  // namespace pemberlox

@@ -62,4 +62,7 @@ void writeJSON(httplib::Response& res, const T& value) {
 // in the chain, else the error's own text. Nothing is logged.
 void writeErr(httplib::Response& res, const Error& err);
 
+// The answer of an action with nothing else to tell: {"ok":true}.
+void writeOK(httplib::Response& res);
+
 }  // namespace pemberlox

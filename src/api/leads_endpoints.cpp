@@ -53,11 +53,7 @@ void handleDeleteLead(App& app, const httplib::Request&, httplib::Response& res,
     writeErr(res, s.error());
     return;
   }
-  writeJSON(res, [](JsonWriter& w) {
-    w.beginObject();
-    w.boolField("ok", true);
-    w.endObject();
-  });
+  writeOK(res);
 }
 
 }  // namespace pemberlox

@@ -72,11 +72,7 @@ void handleOpen(App& app, const httplib::Request& req, httplib::Response& res, c
     writeErr(res, shown);
     return;
   }
-  writeJSON(res, [](JsonWriter& w) {
-    w.beginObject();
-    w.boolField("ok", true);
-    w.endObject();
-  });
+  writeOK(res);
 }
 
 }  // namespace pemberlox

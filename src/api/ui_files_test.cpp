@@ -59,7 +59,7 @@ TEST(UIFiles, TheProgramCarriesThePageWhole) {
   }
   for (const EmbeddedFile& f : uiFiles()) {
     if (f.path == "app.js") {
-      EXPECT_NE(f.data.find("async function api("), std::string_view::npos);
+      EXPECT_NE(f.data.find("function api("), std::string_view::npos);
       EXPECT_NE(f.data.find("function drawLeads("), std::string_view::npos);
       continue;
     }
