@@ -67,7 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(readAll(written) == asReadBack(rows));
 
+  // The import drops a leading byte-order mark before it reads, which can
+  // change how the first field is read (a quote right after the mark opens a
+  // quoted field), so its rows are counted the same way.
+  std::string_view importText = text;
+  if (importText.starts_with(pemberlox::kByteOrderMark))
+    importText.remove_prefix(pemberlox::kByteOrderMark.size());
+  const Rows importRows = readAll(importText);
   auto leads = pemberlox::leadsFromCSV(text);
-  if (leads) check(!rows.empty() && leads->size() <= rows.size() - 1);
+  if (leads) check(!importRows.empty() && leads->size() <= importRows.size() - 1);
   return 0;
 }
