@@ -9,11 +9,15 @@ const token = new URLSearchParams(location.search).get("t") || "";
 // `error` text, or "Request failed (status)" when it gave none.
 function api(path, method = "GET", body) {
   const call = send(path, method, body);
-  if (method !== "GET") {
-    pendingWrites.add(call);
-    const done = () => pendingWrites.delete(call);
-    call.then(done, done);
-  }
+  return method === "GET" ? call : pending(call);
+}
+
+// Counts a change on its way (a call, or a save still waiting its turn) among
+// those flush waits for, and gives it back.
+function pending(call) {
+  pendingWrites.add(call);
+  const done = () => pendingWrites.delete(call);
+  call.then(done, done);
   return call;
 }
 

@@ -168,6 +168,26 @@ function shortDate(time) {
   return (d.getFullYear() === now.getFullYear() ? dayFormat : dayYearFormat).format(d);
 }
 
+// ---- settings
+
+// Settings saves go out one at a time, in the order they were asked for: each
+// answer is the whole public settings, so a late answer to an earlier save
+// would otherwise write a stale template list back over a newer one.
+let settingsQueue = Promise.resolve();
+
+// Saves the given settings fields. The answer replaces the page's settings
+// and the find view's key notice follows it; failures go to the caller.
+function saveSettings(fields) {
+  const run = () => api("/settings", "PUT", fields).then((settings) => {
+    state.settings = settings || {};
+    drawFindChoices();
+    return state.settings;
+  });
+  const call = pending(settingsQueue.then(run, run));
+  settingsQueue = call.catch(() => undefined);
+  return call;
+}
+
 // ---- templates
 
 function templates() {
