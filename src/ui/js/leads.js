@@ -270,9 +270,14 @@ function leadRow(lead) {
 
 let exporting = false;
 
-async function exportLeads() {
+function exportLeads() {
+  return exportList(filteredLeads());
+}
+
+// Writes the given leads to a CSV file in Downloads. The whole list goes as
+// no ids at all, which the program reads as every lead.
+async function exportList(shown) {
   if (exporting) return;
-  const shown = filteredLeads();
   if (shown.length === 0) {
     // An empty list would mean every lead to the server.
     toast(state.leads.length ? "No leads match these filters, so there's nothing to export." : "There are no leads to export yet.", { error: true });

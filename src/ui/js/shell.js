@@ -12,12 +12,8 @@ function showView(view) {
   $("main").scrollTop = 0;
   if (view === "find") enterFind();
   else if (view === "leads") enterLeads();
-}
-
-// Opens a template in the template editor of the settings view.
-function editTemplate(id) {
-  state.tplEdit = id;
-  showView("settings");
+  else if (view === "searches") enterSearches();
+  else if (view === "settings") enterSettings();
 }
 
 // The sidebar's count of SerpApi searches left. `fresh` asks SerpApi now
@@ -82,6 +78,7 @@ function setupShell() {
   setupFind();
   setupLeads();
   setupDrafts();
+  setupSettings();
 }
 
 async function start() {

@@ -15,9 +15,10 @@ function lead(i, extra = {}) {
   };
 }
 
-function dataFile(leads, settings = {}) {
+// `searches`: search records, kept under their query keys.
+function dataFile(leads, settings = {}, searches = []) {
   return {
-    version: 1, leads, blocked: null, searches: {},
+    version: 1, leads, blocked: null, searches: Object.fromEntries(searches.map((r) => [r.key, r])),
     settings: {
       serpApiKey: "", defaultSource: "google", defaultCount: 20,
       templates: [{ id: "first-contact", name: "First contact", subject: "Quick question for {business}", body: STARTER_BODY }],
@@ -26,4 +27,14 @@ function dataFile(leads, settings = {}) {
   };
 }
 
-module.exports = { lead, dataFile };
+// One search's record; its key is the program's query key (source, ":" and
+// the lower-cased words).
+function searchRecord(query, source, extra = {}) {
+  const stamp = "2025-03-01T10:00:00Z";
+  return {
+    query, key: source + ":" + query.toLowerCase().trim().split(/\s+/).join(" "), source, exhausted: false,
+    runs: 1, found: 0, skipped: 0, pagesUsed: 0, firstRun: stamp, lastRun: stamp, ...extra,
+  };
+}
+
+module.exports = { lead, dataFile, searchRecord };
