@@ -14,7 +14,8 @@ function listen(handler) {
 
 // A fake service: `answers` is a queue of { status, body, hold } taken in
 // order (the last one repeats); `requests` records every request's URL.
-// `fixed` answers the paths that always answer the same (SerpApi's account).
+// `fixed` answers the paths that always answer the same (SerpApi's account):
+// an answer body, or a function of the request's URL giving { status, body }.
 class FakeService {
   constructor(name, fixed = {}) {
     this.name = name;
@@ -43,7 +44,8 @@ class FakeService {
   handle(req, res) {
     const fixed = this.fixed[req.url.split("?")[0]];
     if (fixed) {
-      res.writeHead(200, { "Content-Type": "application/json" }).end(JSON.stringify(fixed));
+      const { status = 200, body } = typeof fixed === "function" ? fixed(req.url) : { body: fixed };
+      res.writeHead(status, { "Content-Type": "application/json" }).end(JSON.stringify(body));
       return;
     }
     this.requests.push(req.url);
