@@ -294,6 +294,7 @@ function editTemplate(id) {
     if (typeof closeDrawer === "function") closeDrawer();
     showView("settings");
     if (!kept) return;
+    setMessage($("tplMsg"), "");
     $("tplBlock").scrollIntoView({ block: "start" });
     $("tplBody").focus();
   });

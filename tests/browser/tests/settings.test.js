@@ -314,6 +314,7 @@ test("a failed save before opening another template keeps the edits and stays on
   await page.waitForFunction(() => document.getElementById("tplList").value === "b");
   assert.equal(await page.locator("#tplSubject").inputValue(), "Hi {business}");
   assert.equal(await page.evaluate(() => document.activeElement.id), "tplBody");
+  assert.equal(await page.locator("#tplMsg").textContent(), "", "the earlier error is gone");
   assert.equal((await savedTemplates(program))[0].subject, "Unsaved subject");
   await page.close();
 });
