@@ -355,6 +355,30 @@ test("saves go out one at a time, so a late answer never writes an older list ba
   await page.close();
 });
 
+test("a template deleted while an earlier save is on its way is not written back by the next step", async (t) => {
+  const program = await startProgram({
+    seed: seed.dataFile([], { templates: [tpl("a", "Alpha"), tpl("b", "Beta"), tpl("c", "Gamma")], lastTemplate: "a" }),
+    env: shared.fakes.env,
+  });
+  t.after(() => program.stop());
+  const page = await open(program);
+  const held = gate();
+  await page.route("**/api/settings", async (route) => {
+    await held;
+    route.continue();
+  });
+  // Delete Alpha (its save held back), then at once ask for a new template.
+  await page.locator("#tplDelete").click();
+  await page.locator("#tplDelete").click();
+  await page.locator("#tplNew").click();
+  await page.waitForTimeout(300);
+  held.open();
+  await page.waitForFunction(() => document.getElementById("tplMsg").textContent.startsWith("New template added"));
+  assert.deepEqual((await savedTemplates(program)).map((x) => x.name), ["Beta", "Gamma", "New template"]);
+  assert.deepEqual(await page.locator("#tplList option").allTextContents(), ["Beta", "Gamma", "New template"]);
+  await page.close();
+});
+
 test("your data: the folder's full path, opening it, and exporting every lead", async (t) => {
   const program = await startProgram({ seed: seed.dataFile([seed.lead(1), seed.lead(2), seed.lead(3)]), env: shared.fakes.env });
   t.after(() => program.stop());
