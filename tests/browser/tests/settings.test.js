@@ -115,6 +115,12 @@ test("the SerpApi key: an empty field, a key SerpApi refuses, one it takes, and 
   await page.locator("#keyCheck").click();
   await page.waitForFunction(() => document.getElementById("keyMsg").textContent.includes(" of "));
   assert.deepEqual(await msg(), ["20 of 250 searches left this month.", "msg success"]);
+  // A key too short to have a hint is still shown as saved.
+  await page.evaluate(() => { window.keyMsgs = []; });
+  await page.locator("#keyInput").fill("abcd");
+  await page.locator("#keySave").click();
+  await page.waitForFunction(() => window.keyMsgs.some((m) => m.startsWith("Key works")));
+  assert.equal(await page.locator("#keyState").textContent(), "Key saved");
   // The find view no longer asks for a key.
   await page.locator('.nav-item[data-view="find"]').click();
   assert.equal(await page.locator("#keyNotice").isVisible(), false);
