@@ -207,6 +207,7 @@ function resultRow(lead) {
       contactLine("globe", lead.website ? hostOf(lead.website) : "", "No website")),
     h("div", { class: "result-status" }, statusPill(lead)));
   row.style.setProperty("--status", statusVar(lead.status));
+  row.addEventListener("click", (e) => { if (!onControl(e)) openDrawer(lead.id); });
   return row;
 }
 
