@@ -11,6 +11,7 @@ const { serpPlace, serpPage } = require("../lib/fakes");
 const { shot, openApp, openLeadList } = require("../lib/browser");
 const { recordOpened } = require("../lib/opened");
 const { suite } = require("../lib/suite");
+const { until } = require("../lib/wait");
 const seed = require("../lib/seed");
 
 const shared = suite({ fakes: true });
@@ -82,7 +83,7 @@ test("a lead with everything: head, contact, reach, e-mail preview, where it cam
   await reach.getByRole("button", { name: "Map" }).click();
   await reach.getByRole("button", { name: "LinkedIn" }).click();
   await d.getByRole("button", { name: "Open in Gmail" }).click();
-  await waitFor(() => opened.length === 6);
+  await until(() => opened.length === 6);
   assert.deepEqual(opened.slice(0, 5), [
     { url: "tel:51255501234" }, { url: "https://www.acme-plumbing.example/about-us/" }, { url: "https://www.acme-plumbing.example/" },
     { url: "https://www.openstreetmap.org/node/42" }, { url: "https://linkedin.com/company/acme" },
@@ -140,13 +141,6 @@ test("a lead with everything: head, contact, reach, e-mail preview, where it cam
   await page.close();
 });
 
-async function waitFor(check, ms = 5000) {
-  const end = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > end) throw new Error("timed out waiting");
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
 
 test("what the drawer says when the program knows little or has not looked yet", async (t) => {
   const bare = seed.lead(1, {
@@ -171,7 +165,7 @@ test("what the drawer says when the program knows little or has not looked yet",
   assert.doesNotMatch(await d.innerText(), /\bnull\b|\bundefined\b/);
   await shot(page, "drawer-empty");
   await d.getByRole("button", { name: "Open in Gmail" }).click();
-  await waitFor(() => opened.length === 1);
+  await until(() => opened.length === 1);
   const gmail = new URL(opened[0].url);
   assert.deepEqual([...gmail.searchParams.keys()], ["view", "fs", "to", "su", "body"]);
   assert.equal(gmail.searchParams.get("to"), "");
