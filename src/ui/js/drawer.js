@@ -16,6 +16,7 @@ const drawer = { panel: null, head: null, contact: null, reach: null, email: nul
 let contactEditing = false;  // the contact form replaces the contact block
 let notesFor = null;         // id of the lead the notes area was made for
 let focusBefore = null;      // what had the focus before the drawer opened
+let drawnText = "";          // the lead last drawn, as JSON
 
 function drawerLead() {
   const id = state.openId;
@@ -80,12 +81,19 @@ function drawDrawer() {
     closeDrawer();
     return;
   }
+  drawnText = JSON.stringify(lead);
   drawHead(lead);
   if (!contactEditing) drawContact(lead);
   drawReach(lead);
   drawEmail(lead);
   if (notesFor !== lead.id) drawNotes(lead);
   drawOrigin(lead);
+}
+
+// Draws the open lead again when the page's data hold a changed copy of it,
+// as a running search's site visits bring (or none, when it is gone).
+function drawerDataChanged() {
+  if (state.openId && JSON.stringify(drawerLead()) !== drawnText) drawDrawer();
 }
 
 // The lead list when it is shown, else the find view's results.
