@@ -53,6 +53,7 @@ function openDrawer(id) {
   if (!$("drawer").classList.contains("open")) focusBefore = document.activeElement;
   state.openId = id;
   contactEditing = false;
+  notesFor = null;  // drawn afresh: from unsaved text if any, else the lead's notes
   drawDrawer();
   if (!state.openId) return;
   $("drawer").classList.add("open");
@@ -165,7 +166,7 @@ function drawContact(lead) {
     found ? smallBtn("View page", () => openExternal(lead.contactSource)) : null,
     smallBtn("Edit", editContact));
   drawer.contact.replaceChildren(h("div", { class: "drawer-line" }, info, acts));
-  if (lead.contactConfidence === "low") {
+  if (confidenceOf(lead) === "low") {
     drawer.contact.append(h("div", { class: "warn drawer-unsure" }, icon("alert"),
       h("div", { text: "Not sure this is the right person, so emails say \"Hi there\". Use Edit to confirm or correct it." })));
   }
