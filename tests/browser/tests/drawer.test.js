@@ -96,6 +96,19 @@ test("a lead with everything: head, contact, reach, e-mail preview, where it cam
   ]);
   assert.match(opened[5].url, /su=Quick\+question\+for\+Acme\+Plumbing&body=Hi\+there%2C%0A%0AThanks%2C%0A%5BYour\+name%5D$/);
 
+  // Copying: the name, the phone and the whole e-mail, each with its label.
+  await shared.browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: program.origin });
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  await d.locator(".drawer-block").getByRole("button", { name: "Copy" }).click();
+  await page.locator(".toast", { hasText: "Name copied" }).waitFor();
+  assert.equal(await clipboard(), "Dana Reyes");
+  await reach.getByRole("button", { name: "Copy" }).first().click();
+  await page.locator(".toast", { hasText: "Phone number copied" }).waitFor();
+  assert.equal(await clipboard(), "(512) 555-0123 ext. 4");
+  await d.getByRole("button", { name: "Copy email" }).click();
+  await page.locator(".toast", { hasText: "Email copied" }).waitFor();
+  assert.equal(await clipboard(), "Subject: Quick question for Acme Plumbing\n\nHi there,\n\nThanks,\n[Your name]");
+
   // Choosing a template redraws at once and is remembered by the program.
   const saved = page.waitForResponse((r) => r.url().endsWith("/api/settings") && r.request().method() === "PUT");
   await d.locator(".drawer-tpl").selectOption("plain");
