@@ -224,6 +224,51 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithTheDataSaved) {
   EXPECT_TRUE(fs::exists(data() + "/leads.json"));
 }
 
+// A data file with one lead and a template without blanks: the lead's
+// drawer then shows its notes field without scrolling in a 1320x860 window.
+constexpr const char* kOneLead = R"({"version": 1, "leads": [{
+  "id": "00000000000000a1", "name": "Bare Shop", "category": "", "address": "", "phone": "",
+  "website": "", "emails": [], "socials": {}, "rating": 0, "reviews": 0, "mapsUrl": "",
+  "source": "import", "query": "", "foundAt": "2025-03-02T10:00:00Z", "status": "New",
+  "notes": "", "updatedAt": "2025-03-02T10:00:00Z", "enriched": true}],
+  "blocked": null, "searches": {},
+  "settings": {"serpApiKey": "", "defaultSource": "google", "defaultCount": 20,
+    "templates": [{"id": "plain", "name": "Plain", "subject": "Hello {business}", "body": "Hi {first_name}"}]}})";
+
+TEST_F(WindowTest, NotesTypedJustBeforeTheWindowClosesAreSaved) {
+  writeFile(data() + "/leads.json", kOneLead);
+  auto p = startWindowed();
+  ASSERT_NE(waitDrawn().port, 0) << p->stderrText();
+  std::string id = onlyWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(size(id).width, 1320);
+  auto click = [&](int x, int y) {
+    display->run("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
+                 std::to_string(y) + " click 1");
+  };
+  // Generous pauses: the page asks the program for its data, the list is
+  // drawn, the drawer slides in; a busy machine is slow at each.
+  std::this_thread::sleep_for(2s);
+  click(88, 141);  // "Lead list" in the sidebar
+  std::this_thread::sleep_for(1500ms);
+  click(380, 327);  // the lead's row
+  std::this_thread::sleep_for(1s);
+  click(1080, 815);  // the notes field at the drawer's foot
+  std::this_thread::sleep_for(200ms);
+  // Kept for a person to look at: build/artifacts/window-drawer.png.
+  saveWindowPicture(display->name(), std::stoul(id),
+                    std::string(PEMBERLOX_BUILD_DIR) + "/artifacts/window-drawer.png");
+  display->run("xdotool type --delay 20 'Called Tom, back Friday'");
+  std::this_thread::sleep_for(100ms);  // well within the notes' 500 ms pause
+  // Closed through the window manager (Alt+F4), which asks the window to
+  // close as its title bar's button does: the page is flushed first.
+  display->run("xdotool key --clearmodifiers alt+F4");
+  EXPECT_EQ(p->waitForExit(kExitLimit), 0) << p->stderrText();
+  EXPECT_NE(readFile(data() + "/leads.json").find(R"("notes": "Called Tom, back Friday")"),
+            std::string::npos)
+      << readFile(data() + "/leads.json");
+}
+
 TEST_F(WindowTest, ReloadsTheInterfaceWhenItsWebProcessDies) {
   auto p = startWindowed();
   ASSERT_NE(waitDrawn().port, 0) << p->stderrText();

@@ -93,6 +93,7 @@ async function pollJob() {
   state.job = answer.job || state.job;
   if (!Array.isArray(state.job.foundIds)) state.job.foundIds = [];
   state.jobLeads = Array.isArray(answer.leads) ? answer.leads : [];
+  drawerDataChanged();
   if (state.job.state === "running") {
     drawFindResults();
     pollTimer = setTimeout(pollJob, POLL_DELAY);
@@ -100,7 +101,7 @@ async function pollJob() {
   }
   stopRunning();
   drawFindResults();
-  reloadLeads().catch(toastError);
+  reloadLeads().then(drawerDataChanged, toastError);
   readMeter(false);
 }
 
@@ -207,6 +208,7 @@ function resultRow(lead) {
       contactLine("globe", lead.website ? hostOf(lead.website) : "", "No website")),
     h("div", { class: "result-status" }, statusPill(lead)));
   row.style.setProperty("--status", statusVar(lead.status));
+  row.addEventListener("click", (e) => { if (!onControl(e)) openDrawer(lead.id); });
   return row;
 }
 

@@ -81,6 +81,10 @@ function setupLeads() {
     box.closest("tr").classList.toggle("ticked", box.checked);
     drawLeadsHead(lastShown);
   });
+  $("leadRows").addEventListener("click", (e) => {
+    const tr = e.target.closest("tr.lead-row");
+    if (tr && !onControl(e) && !e.target.closest(".c-tick")) openDrawer(tr.dataset.stripe);
+  });
   $("exportBtn").addEventListener("click", exportLeads);
   $("importBtn").addEventListener("click", () => { if (!importing) $("importFile").click(); });
   $("importFile").addEventListener("change", importLeads);

@@ -67,6 +67,8 @@ function setupShell() {
   document.addEventListener("keydown", (e) => {
     if (e.key === "Escape") {
       if (draftsOpen()) closeDrafts();
+      else if (confirmOpen()) cancelConfirm();
+      else closeDrawer();
       return;
     }
     if (e.key !== "/" || e.ctrlKey || e.metaKey || e.altKey) return;

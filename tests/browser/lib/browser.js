@@ -48,4 +48,12 @@ async function openApp(page, program) {
   await page.waitForFunction(() => !document.body.classList.contains("starting") || document.querySelector(".whole"));
 }
 
-module.exports = { launch, shot, openApp };
+// Opens the page and switches to the lead list once its rows are drawn.
+async function openLeadList(page, program) {
+  await openApp(page, program);
+  await page.locator('.nav-item[data-view="leads"]').click();
+  await page.locator("#leadRows tr").first().waitFor();
+  return page;
+}
+
+module.exports = { launch, shot, openApp, openLeadList };

@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { startProgram } = require("../lib/program");
-const { shot, openApp } = require("../lib/browser");
+const { shot, openLeadList } = require("../lib/browser");
 const { suite } = require("../lib/suite");
 const seed = require("../lib/seed");
 
@@ -14,13 +14,7 @@ const STATUSES = ["New", "Contacted", "Replied", "Demo booked", "Trial", "Custom
 
 const shared = suite();
 
-async function openLeads(program) {
-  const page = await shared.browser.page();
-  await openApp(page, program);
-  await page.locator('.nav-item[data-view="leads"]').click();
-  await page.locator("#leadRows tr").first().waitFor();
-  return page;
-}
+const openLeads = async (program) => openLeadList(await shared.browser.page(), program);
 
 test("1,000 leads draw 600 rows; the head tick box selects all 1,000", async (t) => {
   const leads = [];
