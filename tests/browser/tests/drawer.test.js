@@ -150,6 +150,15 @@ test("a lead with everything: head, contact, reach, e-mail preview, where it cam
   await openRow(page, "Acme Plumbing");
   await page.mouse.click(300, 400);
   await d.waitFor({ state: "hidden" });
+
+  // "Edit template" closes the drawer and opens the editor on the template shown.
+  await openRow(page, "Acme Plumbing");
+  await d.getByRole("button", { name: "Edit template" }).click();
+  await d.waitFor({ state: "hidden" });
+  await page.locator("#view-settings").waitFor();
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === "tplBody");
+  assert.equal(await page.locator("#tplList").inputValue(), "plain");
+  assert.equal(await page.locator("#tplName").inputValue(), "Plain follow-up");
   assert.deepEqual(page.problems, []);
   await page.close();
 });
