@@ -240,6 +240,21 @@ class TimingFiles : public Files {
     flushMs += msSince(t0);
     return s;
   }
+  // The save's own write: the time includes waiting for the encoder, which
+  // makes the pieces while they are written.
+  Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                         bool flush) override {
+    auto t0 = Clock::now();
+    Status s = realFiles().writeFilePieces(path, next, mode, /*flush=*/false);
+    writeMs += msSince(t0);
+    if (!s || !flush) return s;
+    t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) s = fail(Error::fromErrno("fsync " + path, errno));
+    if (fd >= 0) ::close(fd);
+    flushMs += msSince(t0);
+    return s;
+  }
   Status rename(const std::string& from, const std::string& to) override {
     auto t0 = Clock::now();
     Status s = realFiles().rename(from, to);
@@ -465,7 +480,7 @@ int run(int leads, int runs, bool keep) {
   row("Save, first in the process", firstSave, mb);
   row("Save, whole", sv, mb);
   row("  encode", median(encode), mb);
-  row("  write .tmp", median(write));
+  row("  write .tmp (while encoding)", median(write));
   row("  flush .tmp (fsync)", median(flush));
   row("  rename", median(rename));
   row("  flush folder", median(dirFlush));

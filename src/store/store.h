@@ -183,8 +183,6 @@ class Store {
   std::unordered_set<std::string> blocked_;
   // Lead id -> its position in the document's list. Guarded by mu_.
   std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions_;
-  std::string encoded_;  // guarded by mu_; kept between saves to reuse its memory
-  size_t lastSize_ = 0;  // guarded by mu_; bytes of the file last read or written
 };
 
 }  // namespace pemberlox
