@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -173,8 +171,6 @@ Status Store::writeLocked() {
     pieces.finish();
   }
   writer.join();
-  // The pieces' memory goes back to the system rather than waiting in the heap.
-  malloc_trim(0);
   if (encodingError || !written) {
     // No half-written file is left to be mistaken for data.
     (void)files_.removeFile(tmp);

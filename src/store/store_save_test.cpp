@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "base/files_testing.h"
+#include "base/json_writer.h"
+#include "store/records_json.h"
 #include "store/store.h"
 #include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
@@ -25,6 +27,24 @@ void fillLeads(Store& store, int n) {
     l.notes = std::string(600, 'n');
     ASSERT_TRUE(t.add(l));
   }
+}
+
+TEST(StoreSaveTest, ASaveInPiecesWritesTheBytesOfOneWholeEncoding) {
+  TempDir tmp;
+  auto st = OpenStore(tmp / "data", StoreEnv{&realFiles(), tmp / "secret.key"});
+  ASSERT_TRUE(st);
+  Store& store = **st;
+  fillLeads(store, 6000);
+  ASSERT_TRUE(store.Save());
+  std::string whole;
+  {
+    StoreTesting t(store);
+    JsonWriter w(whole, /*indent=*/true);
+    // No SerpApi key is set, so the file holds none either.
+    writeDataFile(w, t.data(), "");
+  }
+  ASSERT_GT(whole.size(), 3'000'000u);
+  EXPECT_EQ(readBytes(store.path()), whole);
 }
 
 TEST(StoreSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
