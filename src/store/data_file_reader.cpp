@@ -132,9 +132,15 @@ struct Frame {
   std::string key;      // maps: the key of the next value
 };
 
+// The room made for the lead list at once: a lead the program writes takes
+// about this many bytes of the file or more. A list that grows by doubling
+// instead moves every lead several times and touches twice the memory; room
+// never used is never touched, so it costs address space only.
+constexpr size_t kFileBytesPerLead = 1024;
+
 class Reader final : public JsonEvents {
  public:
-  explicit Reader(DataFile& out) : out_(out) {}
+  Reader(DataFile& out, size_t fileBytes) : out_(out), fileBytes_(fileBytes) {}
 
   bool null() override { return scalar({Scalar::Type::kNull}); }
   bool boolean(bool b) override { return scalar({Scalar::Type::kBool, b}); }
@@ -164,6 +170,7 @@ class Reader final : public JsonEvents {
   void push(Frame::Kind kind, void* target) { stack_.push_back(Frame{kind, target}); }
 
   DataFile& out_;
+  const size_t fileBytes_;
   std::vector<Frame> stack_;
   int skipDepth_ = 0;  // containers open inside the value of an unknown key
   bool started_ = false;
@@ -283,7 +290,9 @@ bool Reader::recordStart(Frame& f, std::span<const Field<T>> fields, bool object
           return true;
         } else if constexpr (std::is_same_v<M, std::optional<std::vector<Lead>>>) {
           if (object) return false;
-          push(Frame::Kind::kLeadList, &out.emplace());
+          std::vector<Lead>& leads = out.emplace();
+          leads.reserve(fileBytes_ / kFileBytesPerLead);
+          push(Frame::Kind::kLeadList, &leads);
           return true;
         } else if constexpr (std::is_same_v<M, std::optional<Strings>>) {
           if (object) return false;
@@ -408,7 +417,7 @@ bool Reader::end() {
 }  // namespace
 
 bool streamDataFile(std::string_view bytes, DataFile& out) {
-  Reader reader(out);
+  Reader reader(out, bytes.size());
   return bool(parseJSONEvents(bytes, reader, JsonRest::kWhiteSpaceOnly));
 }
 
