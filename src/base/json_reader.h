@@ -10,7 +10,8 @@
 // and a value of the wrong type for a known key is a decode error such as
 // "json: cannot read number into field Lead.status of type string".
 // Documents are read into an arena of their own (JsonArena) that grows in
-// large chunks, because a whole data file is read at start-up. Free functions
+// large chunks, because a whole data file may be read as one. Readers that
+// fill their own records as the text goes by use parseJSONEvents instead. Free functions
 // are thread-safe; a document or a JsonFields belongs to one thread at a time.
 #pragma once
 
