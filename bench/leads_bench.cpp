@@ -7,10 +7,18 @@
 //
 //   leads_bench [--leads N] [--runs N]
 //
-// Goals: a PATCH within 1.1x one save of the same store; the duplicate test
-// in microseconds, independent of the number of leads.
+// The memory figures come from a fresh process that opens the saved file, as
+// the program does: resident after opening, the peak while answering the
+// list and resident after it, and resident after each of three PATCHes.
+//
+// Goals: GET /api/leads under 150 ms; a PATCH within 1.1x one save of the
+// same store, and under 40 ms at 10,000 leads; a peak of at most 2.5x the
+// file, at most 2x the file resident, no growth from one PATCH to the next;
+// the duplicate test in microseconds, independent of the number of leads.
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +39,7 @@
 #include "base/ids.h"
 #include "store/store.h"
 #include "store/store_testing.h"
+#include "proc_memory.h"
 
 namespace pemberlox {
 namespace {
@@ -43,6 +52,8 @@ constexpr int kDefaultRuns = 7;
 constexpr int kDedupeProbes = 20'000;
 constexpr int kDedupeSizes[] = {1'000, 10'000, 100'000};
 constexpr double kPatchGoalFactor = 1.1;
+constexpr int kSmallStoreLeads = 10'000;
+constexpr int kMemoryPatches = 3;
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
 double msSince(Clock::time_point t0) {
@@ -165,6 +176,130 @@ double dedupeMicros(int leads) {
   return us;
 }
 
+// A server on a free port, serving `app` on a thread of its own until stop().
+class Serving {
+ public:
+  explicit Serving(App& app) {
+    auto server = Server::listen(0);
+    check(bool(server), "listen");
+    server_ = std::move(*server);
+    thread_ = std::thread([this, &app] { (void)server_->serve(app); });
+  }
+  ~Serving() { stop(); }
+  void stop() {
+    if (!thread_.joinable()) return;
+    server_->close();
+    thread_.join();
+  }
+  std::unique_ptr<httplib::Client> client() {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    c->set_read_timeout(60, 0);
+    c->set_default_headers({{"X-Token", kToken}});
+    return c;
+  }
+
+ private:
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+};
+
+std::string patchBody(int i) {
+  return R"({"status":"Contacted","notes":"bench )" + std::to_string(i) + "\"}";
+}
+
+// In a fresh process: opens the store in `dir`, answers the list once (the
+// client throws the body away, so that only the server's memory counts) and
+// makes a few PATCHes; prints the memory figures in MB on one line.
+int memoryOnce(const std::string& dir) {
+  auto st = OpenStore(dir, StoreEnv{&realFiles(), dir + "/secret.key"});
+  if (!st) return 1;
+  Store& store = **st;
+  const MemoryFigures opened = readMemoryFigures();
+  std::vector<std::string> ids;
+  {
+    StoreTesting t(store);
+    for (size_t i = 0; i < kMemoryPatches; ++i) ids.push_back(t.data().leads->at(i).id);
+  }
+  App app(store, kToken, dir);
+  Serving serving(app);
+  auto c = serving.client();
+  resetPeak();
+  size_t got = 0;
+  auto r = c->Get("/api/leads", [&](const char*, size_t n) {
+    got += n;
+    return true;
+  });
+  if (!r || r->status != 200 || got == 0) return 1;
+  const MemoryFigures answered = readMemoryFigures();
+  std::printf("%.1f %.1f %.1f", opened.nowMB, answered.peakMB, answered.nowMB);
+  for (int i = 0; i < kMemoryPatches; ++i) {
+    r = c->Patch("/api/leads/" + ids[i], patchBody(i), "application/json");
+    if (!r || r->status != 200) return 1;
+    std::printf(" %.1f", readMemoryFigures().nowMB);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Runs this program again with --memory and reads the figures it prints.
+std::vector<double> memoryInFreshProcess(const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl(self.c_str(), self.c_str(), "--memory", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<double> figures;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+  const char* p = out.c_str();
+  char* end = nullptr;
+  for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+    figures.push_back(v);
+    p = end;
+  }
+  return figures;
+}
+
+// Median ms of a PATCH on a store of `leads` leads.
+double smallStorePatchMs(int leads, int runs) {
+  std::string dir = (fs::temp_directory_path() / "pemberlox-leads-small-XXXXXX").string();
+  check(mkdtemp(dir.data()) != nullptr, "mkdtemp");
+  std::vector<double> patch;
+  {
+    auto store = openFilled(dir, leads);
+    check(bool(store->Save()), "first save");
+    std::vector<std::string> ids;
+    {
+      StoreTesting t(*store);
+      for (int i = 0; i < runs; ++i) ids.push_back(t.data().leads->at(i * (leads / runs)).id);
+    }
+    App app(*store, kToken, dir);
+    Serving serving(app);
+    auto c = serving.client();
+    for (int i = 0; i < runs; ++i) {
+      const auto t0 = Clock::now();
+      auto r = c->Patch("/api/leads/" + ids[i], patchBody(i), "application/json");
+      patch.push_back(msSince(t0));
+      check(r && r->status == 200, "PATCH", r ? r->body : "");
+    }
+  }
+  fs::remove_all(dir);
+  return median(patch);
+}
+
 int run(int leads, int runs) {
   std::string dir = (fs::temp_directory_path() / "pemberlox-leads-bench-XXXXXX").string();
   check(mkdtemp(dir.data()) != nullptr, "mkdtemp");
@@ -179,12 +314,9 @@ int run(int leads, int runs) {
   }
 
   App app(*store, kToken, dir);
-  auto server = Server::listen(0);
-  check(bool(server), "listen");
-  std::thread serving([&] { (void)(*server)->serve(app); });
-  httplib::Client c("127.0.0.1", (*server)->port());
-  c.set_read_timeout(60, 0);
-  c.set_default_headers({{"X-Token", kToken}});
+  auto serving = std::make_unique<Serving>(app);
+  auto client = serving->client();
+  httplib::Client& c = *client;
 
   std::vector<double> get, save, patch;
   size_t answerBytes = 0;
@@ -201,14 +333,12 @@ int run(int leads, int runs) {
     save.push_back(msSince(t0));
 
     t0 = Clock::now();
-    r = c.Patch("/api/leads/" + ids[i % ids.size()],
-                R"({"status":"Contacted","notes":"bench )" + std::to_string(i) + "\"}",
-                "application/json");
+    r = c.Patch("/api/leads/" + ids[i % ids.size()], patchBody(i), "application/json");
     patch.push_back(msSince(t0));
     check(r && r->status == 200, "PATCH", r ? r->body : "");
   }
-  (*server)->close();
-  serving.join();
+  serving.reset();
+  const std::vector<double> memory = memoryInFreshProcess(dir);
 
   const double g = median(get), s = median(save), p = median(patch);
   std::printf("leads_bench: %d leads, data file %.1f MB, %d runs (medians)\n", leads, fileMB, runs);
@@ -217,6 +347,20 @@ int run(int leads, int runs) {
   std::printf("%-44s %10.1f ms\n", "PATCH /api/leads/{id}", p);
   std::printf("PATCH / save = %.2f, goal <= %.1f: %s\n", p / s, kPatchGoalFactor,
               p / s <= kPatchGoalFactor ? "met" : "NOT met");
+  if (memory.size() == 3 + kMemoryPatches) {
+    std::printf("memory of a fresh process (MB), file %.1f MB:\n", fileMB);
+    std::printf("  %-42s %8.1f (%.2f x the file)\n", "resident after opening", memory[0],
+                memory[0] / fileMB);
+    std::printf("  %-42s %8.1f (%.2f x the file)\n", "peak while answering GET /api/leads",
+                memory[1], memory[1] / fileMB);
+    std::printf("  %-42s %8.1f\n", "resident after the answer", memory[2]);
+    for (int i = 0; i < kMemoryPatches; ++i)
+      std::printf("  resident after PATCH %d %29.1f\n", i + 1, memory[3 + i]);
+  } else {
+    std::printf("memory figures: the fresh process failed\n");
+  }
+  const double small = smallStorePatchMs(std::min(leads, kSmallStoreLeads), runs);
+  std::printf("%-44s %10.1f ms (goal < 40 ms)\n", "PATCH /api/leads/{id}, 10,000 leads", small);
   store.reset();
   fs::remove_all(dir);
 
@@ -235,6 +379,7 @@ int main(int argc, char** argv) {
   int leads = pemberlox::kDefaultLeads, runs = pemberlox::kDefaultRuns;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--memory" && i + 1 < argc) return pemberlox::memoryOnce(argv[i + 1]);
     if (a == "--leads" && i + 1 < argc) {
       leads = std::atoi(argv[++i]);
     } else if (a == "--runs" && i + 1 < argc) {

@@ -6,8 +6,9 @@
 //
 //   store_bench [--leads N] [--runs N] [--keep]
 //
-// Goals: a whole save within 2x the write + flush + rename floor, and opening
-// at 150 MB/s or better in a fresh process.
+// Goals: a whole save within 1.4x the write + flush + rename floor, opening at
+// 250 MB/s or better in a fresh process, a peak while opening of at most 2.5x
+// the file and at most 2x the file resident after it.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "proc_memory.h"
 #include "base/ids.h"
 #include "base/json_writer.h"
 #include "store/records_json.h"
@@ -40,8 +42,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultLeads = 100'000;
 constexpr int kDefaultRuns = 5;
 constexpr int kSearches = 400;
-constexpr double kOpenGoalMBps = 150;
-constexpr double kSaveGoalFactor = 2;
+constexpr double kOpenGoalMBps = 250;
+constexpr double kSaveGoalFactor = 1.4;
 constexpr const char* kHugePageTunable = "glibc.malloc.hugetlb=1";
 
 double msSince(Clock::time_point t0) {
@@ -238,6 +240,21 @@ class TimingFiles : public Files {
     flushMs += msSince(t0);
     return s;
   }
+  // The save's own write: the time includes waiting for the encoder, which
+  // makes the pieces while they are written.
+  Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                         bool flush) override {
+    auto t0 = Clock::now();
+    Status s = realFiles().writeFilePieces(path, next, mode, /*flush=*/false);
+    writeMs += msSince(t0);
+    if (!s || !flush) return s;
+    t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) s = fail(Error::fromErrno("fsync " + path, errno));
+    if (fd >= 0) ::close(fd);
+    flushMs += msSince(t0);
+    return s;
+  }
   Status rename(const std::string& from, const std::string& to) override {
     auto t0 = Clock::now();
     Status s = realFiles().rename(from, to);
@@ -287,7 +304,13 @@ Timing median(const std::vector<Timing>& v) {
   return {median(w), median(c)};
 }
 
-// Opens the store once, as a fresh program does, and prints wall and CPU ms.
+// Memory of a fresh process that opens the store and then saves it once, in MB.
+struct OpenMemory {
+  double openPeak = -1, afterOpen = -1, savePeak = -1, afterSave = -1;
+};
+
+// Opens the store once, as a fresh program does, and prints wall and CPU ms,
+// the peak and resident memory of the opening, then the same of one save.
 int openOnce(const std::string& dir) {
   const double c0 = cpuMs();
   const auto t0 = Clock::now();
@@ -297,7 +320,12 @@ int openOnce(const std::string& dir) {
     std::fprintf(stderr, "open: %s\n", st.error().text().c_str());
     return 1;
   }
-  std::printf("%.3f %.3f\n", wall, cpu);
+  const MemoryFigures opened = readMemoryFigures();
+  resetPeak();
+  if (!(*st)->Save()) return 1;
+  const MemoryFigures saved = readMemoryFigures();
+  std::printf("%.3f %.3f %.1f %.1f %.1f %.1f\n", wall, cpu, opened.peakMB, opened.nowMB,
+              saved.peakMB, saved.nowMB);
   std::fflush(stdout);
   // Leave without tearing down the document: the program does not time its exit either.
   std::_Exit(0);
@@ -307,7 +335,8 @@ int openOnce(const std::string& dir) {
 // `hugePages`, the child's malloc asks for transparent huge pages (a glibc
 // tunable): on virtual machines where each first touch of a 4 KiB page is
 // costly, that is most of the difference in opening time.
-Timing openInFreshProcess(const std::string& self, const std::string& dir, bool hugePages) {
+Timing openInFreshProcess(const std::string& self, const std::string& dir, bool hugePages,
+                          OpenMemory* memory = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return {-1, -1};
   const pid_t pid = fork();
@@ -331,8 +360,11 @@ Timing openInFreshProcess(const std::string& self, const std::string& dir, bool 
   int status = 0;
   waitpid(pid, &status, 0);
   Timing t{-1, -1};
+  OpenMemory m;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    std::sscanf(out.c_str(), "%lf %lf", &t.wall, &t.cpu);
+    std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf %lf", &t.wall, &t.cpu, &m.openPeak,
+                &m.afterOpen, &m.savePeak, &m.afterSave);
+  if (memory) *memory = m;
   return t;
 }
 
@@ -373,8 +405,14 @@ int run(int leads, int runs, bool keep) {
 
   // Opening, each time in a fresh process; then once more here for the saves.
   std::vector<Timing> open, openHuge;
+  std::vector<double> openPeak, afterOpen, savePeak, afterSave;
   for (int i = 0; i < runs; ++i) {
-    open.push_back(openInFreshProcess(self, dir, false));
+    OpenMemory m;
+    open.push_back(openInFreshProcess(self, dir, false, &m));
+    openPeak.push_back(m.openPeak);
+    afterOpen.push_back(m.afterOpen);
+    savePeak.push_back(m.savePeak);
+    afterSave.push_back(m.afterSave);
     openHuge.push_back(openInFreshProcess(self, dir, true));
   }
   TimingFiles timing;
@@ -442,7 +480,7 @@ int run(int leads, int runs, bool keep) {
   row("Save, first in the process", firstSave, mb);
   row("Save, whole", sv, mb);
   row("  encode", median(encode), mb);
-  row("  write .tmp", median(write));
+  row("  write .tmp (while encoding)", median(write));
   row("  flush .tmp (fsync)", median(flush));
   row("  rename", median(rename));
   row("  flush folder", median(dirFlush));
@@ -451,6 +489,13 @@ int run(int leads, int runs, bool keep) {
   row("  write + flush", median(floorWrite));
   row("  rename", median(floorRename));
   row("  flush folder", median(floorDir));
+  std::printf("%-42s %9s\n", "memory of a fresh process", "MB");
+  row("  peak while opening (VmHWM)", median(openPeak));
+  row("  resident after opening (VmRSS)", median(afterOpen));
+  row("  peak during its first save", median(savePeak));
+  row("  resident after its first save", median(afterSave));
+  std::printf("memory: opening peak %.2f x the file (goal <= 2.5), idle %.2f x (goal <= 2)\n",
+              median(openPeak) / mb, median(afterOpen) / mb);
   const double openRate = mb / (o.wall / 1e3), openHugeRate = mb / (oh.wall / 1e3);
   std::printf("open: %.0f MB/s (huge-page malloc %.0f MB/s), goal >= %.0f MB/s: %s\n", openRate,
               openHugeRate, kOpenGoalMBps, openRate >= kOpenGoalMBps ? "met" : "NOT met");

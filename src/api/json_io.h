@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,13 @@ void writeJSON(httplib::Response& res, const T& value) {
   }
   writeEncoded(res, 200, std::move(out), w.error());
 }
+
+// The same answer as writeJSON for a value too large to copy: `write` writes
+// it into a JsonWriter and gives the writer's error, and the answer is sent
+// from the encoded bytes themselves. Their memory goes back to the system
+// once sent.
+void writeLargeJSON(httplib::Response& res,
+                    const std::function<std::optional<Error>(JsonWriter&)>& write);
 
 // An error answer {"error": message} under the status of the error's kind
 // (statusOf). The message is the user error's sentence when one is anywhere

@@ -25,7 +25,7 @@ void writeArray(httplib::Response& res, const std::vector<T>& items) {
 }  // namespace
 
 void handleLeads(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
-  writeArray(res, app.store.Leads());
+  writeLargeJSON(res, [&](JsonWriter& w) { return app.store.WriteLeads(w); });
 }
 
 void handleSearches(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {

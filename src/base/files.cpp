@@ -69,8 +69,8 @@ Result<std::string> Files::readFile(const std::string& path) {
 
 namespace {
 
-// Writes all of `data` to `fd`, flushes when asked, and closes it.
-Status writeAll(int fd, const std::string& path, std::string_view data, bool flush) {
+// Writes all of `data` to `fd`; on a failure closes it and gives the error.
+Status writeSome(int fd, const std::string& path, std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, std::min(data.size() - done, kMaxIO));
@@ -82,6 +82,11 @@ Status writeAll(int fd, const std::string& path, std::string_view data, bool flu
     }
     done += static_cast<std::size_t>(n);
   }
+  return {};
+}
+
+// Flushes `fd` when asked and closes it.
+Status flushAndClose(int fd, const std::string& path, bool flush) {
   if (flush && ::fsync(fd) != 0) {
     const int err = errno;
     closeQuietly(fd);
@@ -92,13 +97,54 @@ Status writeAll(int fd, const std::string& path, std::string_view data, bool flu
   return {};
 }
 
+// Writes all of `data` to `fd`, flushes when asked, and closes it.
+Status writeAll(int fd, const std::string& path, std::string_view data, bool flush) {
+  if (Status s = writeSome(fd, path, data); !s) return s;
+  return flushAndClose(fd, path, flush);
+}
+
+int openForWriting(const std::string& path, unsigned mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+// The process's file system, writing pieces as they come.
+class OsFiles final : public Files {
+ public:
+  Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                         bool flush) override {
+    const int fd = openForWriting(path, mode);
+    if (fd < 0) return fail(osError("open", path, errno));
+    for (;;) {
+      const std::optional<std::string_view> piece = next();
+      if (!piece) {
+        closeQuietly(fd);
+        return fail(osError("write", path, ECANCELED));
+      }
+      if (piece->empty()) break;
+      if (Status s = writeSome(fd, path, *piece); !s) return s;
+    }
+    return flushAndClose(fd, path, flush);
+  }
+};
+
 }  // namespace
 
 Status Files::writeFile(const std::string& path, std::string_view data, unsigned mode, bool flush) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  const int fd = openForWriting(path, mode);
   if (fd < 0) return fail(osError("open", path, errno));
   return writeAll(fd, path, data, flush);
+}
+
+Status Files::writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                              bool flush) {
+  std::string whole;
+  for (;;) {
+    const std::optional<std::string_view> piece = next();
+    if (!piece) return fail(osError("write", path, ECANCELED));
+    if (piece->empty()) break;
+    whole.append(*piece);
+  }
+  return writeFile(path, whole, mode, flush);
 }
 
 Result<int> Files::createNewFile(const std::string& path, unsigned mode) {
@@ -161,7 +207,7 @@ Status Files::makeDirs(const std::string& path, unsigned mode) {
 }
 
 Files& realFiles() {
-  static Files files;
+  static OsFiles files;
   return files;
 }
 

@@ -7,6 +7,8 @@
 // may be used from any thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,16 @@ class Files {
   // durable (fsync) before closing. A failure leaves a partial file.
   virtual Status writeFile(const std::string& path, std::string_view data, unsigned mode,
                            bool flush);
+  // The pieces `next` gives, one after another: the file's bytes as writeFile
+  // would write them, for a writer that makes them while they are written.
+  // An empty piece ends the file; nullopt abandons it with ECANCELED
+  // ("write <path>: operation canceled"), leaving a partial file. Here the
+  // pieces are gathered and handed to writeFile, so that a Files which
+  // overrides writeFile alone sees the whole file; the real file system
+  // writes each piece as it comes.
+  using NextPiece = std::function<std::optional<std::string_view>()>;
+  virtual Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                                 bool flush);
   // Renames `from` over `to`, replacing it.
   virtual Status rename(const std::string& from, const std::string& to);
   // Removes the file; one that is not there counts as removed.

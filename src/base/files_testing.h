@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/files.h"
 
@@ -20,8 +21,8 @@ class FaultyFiles : public Files {
  public:
   explicit FaultyFiles(Files& inner = realFiles()) : inner_(inner) {}
 
-  // writeFile and writeAndClose write only the first `n` bytes of their
-  // data, then fail with ENOSPC ("write <path>: no space left on device"), leaving the partial file.
+  // writeFile, writeFilePieces and writeAndClose write only the first `n`
+  // bytes of their data, then fail with ENOSPC ("write <path>: no space left on device"), leaving the partial file.
   void failWritesAfter(std::size_t n) {
     std::lock_guard lock(mu_);
     writeLimit_ = n;
@@ -82,6 +83,33 @@ class FaultyFiles : public Files {
     if (!limit || *limit >= data.size()) return inner_.writeFile(path, data, mode, flush);
     if (Status s = inner_.writeFile(path, data.substr(0, *limit), mode, false); !s) return s;
     return fail(Error::fromErrno("write " + path, ENOSPC));
+  }
+
+  Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                         bool flush) override {
+    std::optional<std::size_t> limit;
+    {
+      std::lock_guard lock(mu_);
+      ++writes_;
+      if (matches(path)) limit = writeLimit_;
+    }
+    if (!limit) return inner_.writeFilePieces(path, next, mode, flush);
+    // The pieces up to the limit reach the file, then the file ends there.
+    std::size_t left = *limit;
+    bool cut = false;
+    const NextPiece limited = [&]() -> std::optional<std::string_view> {
+      if (cut) return std::string_view();
+      std::optional<std::string_view> piece = next();
+      if (!piece || piece->size() <= left) {
+        if (piece) left -= piece->size();
+        return piece;
+      }
+      cut = true;
+      return piece->substr(0, std::exchange(left, 0));
+    };
+    if (Status s = inner_.writeFilePieces(path, limited, mode, flush); !s) return s;
+    if (cut) return fail(Error::fromErrno("write " + path, ENOSPC));
+    return {};
   }
 
   Result<int> createNewFile(const std::string& path, unsigned mode) override {

@@ -1,6 +1,8 @@
 #include "base/json_number.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace pemberlox {
@@ -77,6 +79,40 @@ std::optional<JsonNumber> readJsonNumber(std::string_view text) {
   if (ec != std::errc::result_out_of_range || tooLarge(text)) return std::nullopt;
   n.d = text.starts_with('-') ? -0.0 : 0.0;
   return n;
+}
+
+std::optional<int64_t> integralValue(const JsonNumber& n, int64_t lo, int64_t hi) {
+  switch (n.kind) {
+    case JsonNumber::Kind::kSigned:
+      if (n.i < lo || n.i > hi) return std::nullopt;
+      return n.i;
+    case JsonNumber::Kind::kUnsigned:
+      if (n.u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      if (static_cast<int64_t>(n.u) < lo || static_cast<int64_t>(n.u) > hi) return std::nullopt;
+      return static_cast<int64_t>(n.u);
+    case JsonNumber::Kind::kDouble:
+      break;
+  }
+  const double d = n.d;
+  // 2^63 is exactly representable; anything from it up is out of range.
+  if (!(d >= static_cast<double>(lo) && d < 9223372036854775808.0) || std::trunc(d) != d) {
+    return std::nullopt;
+  }
+  const auto i = static_cast<int64_t>(d);
+  if (i > hi) return std::nullopt;
+  return i;
+}
+
+double doubleValue(const JsonNumber& n) {
+  switch (n.kind) {
+    case JsonNumber::Kind::kSigned:
+      return static_cast<double>(n.i);
+    case JsonNumber::Kind::kUnsigned:
+      return static_cast<double>(n.u);
+    case JsonNumber::Kind::kDouble:
+      break;
+  }
+  return n.d;
 }
 
 }  // namespace pemberlox

@@ -24,4 +24,11 @@ struct JsonNumber {
 // number too close to zero for any double reads as zero of its sign.
 std::optional<JsonNumber> readJsonNumber(std::string_view text);
 
+// The number as an integer in [lo, hi]: an integer of that range, or a double
+// with no fraction inside it; nullopt for anything else.
+std::optional<int64_t> integralValue(const JsonNumber& n, int64_t lo, int64_t hi);
+
+// The number as a double (an integer converted to the nearest one).
+double doubleValue(const JsonNumber& n);
+
 }  // namespace pemberlox

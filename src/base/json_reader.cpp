@@ -121,6 +121,36 @@ class DocumentBuilder {
   JsonDocument& doc_;
 };
 
+// Passes the parser's events on to a JsonEvents, numbers converted by
+// readJsonNumber as for a document.
+class EventsAdapter {
+ public:
+  explicit EventsAdapter(JsonEvents& events) : events_(events) {}
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const std::optional<JsonNumber> n = readJsonNumber({text, length});
+    return n && events_.number(*n);
+  }
+  bool Null() { return events_.null(); }
+  bool Bool(bool b) { return events_.boolean(b); }
+  bool String(const char* s, rapidjson::SizeType length, bool) {
+    return events_.string({s, length});
+  }
+  bool StartObject() { return events_.startObject(); }
+  bool Key(const char* s, rapidjson::SizeType length, bool) { return events_.key({s, length}); }
+  bool EndObject(rapidjson::SizeType) { return events_.endObject(); }
+  bool StartArray() { return events_.startArray(); }
+  bool EndArray(rapidjson::SizeType) { return events_.endArray(); }
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
+
+ private:
+  JsonEvents& events_;
+};
+
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string errorAt(rapidjson::ParseErrorCode code, size_t offset) {
@@ -128,25 +158,28 @@ std::string errorAt(rapidjson::ParseErrorCode code, size_t offset) {
          ")";
 }
 
-Status parseValid(std::string_view text, JsonDocument& doc, JsonRest rest) {
+// Parses `text`, which is valid UTF-8: `run(parse)` calls `parse(handler)`
+// with the handler of its choice, which runs the parser over the text into it
+// and says whether the parse and the rule for the rest held.
+template <typename Run>
+Status parseValid(std::string_view text, JsonRest rest, Run run) {
   BoundedStream is(text.data(), text.data() + text.size());
   rapidjson::ParseResult result;
   size_t restAt = text.size();  // where something other than white space follows the value
-  auto parse = [&](JsonDocument& handler) {
+  auto parse = [&](auto& handler) {
     rapidjson::Reader reader;
-    DocumentBuilder builder(handler);
-    result = reader.Parse<kParseFlags>(is, builder);
+    result = reader.Parse<kParseFlags>(is, handler);
     if (result.IsError() || rest == JsonRest::kIgnored) return !result.IsError();
     restAt = is.Tell();
     while (restAt < text.size() && isJsonSpace(text[restAt])) ++restAt;
     return restAt == text.size();
   };
-  doc.Populate(parse);
+  run(parse);
   if (!result.IsError()) {
     if (restAt == text.size()) return {};
     return fail(errorAt(rapidjson::kParseErrorDocumentRootNotSingular, restAt));
   }
-  // Only the builder stops the parser: on a number beyond a double.
+  // Only the handler stops the parser: on a number beyond a double.
   rapidjson::ParseErrorCode code = result.Code();
   if (code == rapidjson::kParseErrorTermination) code = rapidjson::kParseErrorNumberTooBig;
   // A number too large is found only after its last digit, which may be the
@@ -195,23 +228,37 @@ size_t firstLoneSurrogate(std::string_view s, size_t from) {
   return std::string_view::npos;
 }
 
-bool isIntegral(const JsonValue& v, int64_t lo, int64_t hi, int64_t* out) {
-  if (v.IsInt64()) {
-    const int64_t i = v.GetInt64();
-    if (i < lo || i > hi) return false;
-    *out = i;
-    return true;
+// A value's number as readJsonNumber gave it; nullopt for any other value.
+std::optional<JsonNumber> numberOf(const JsonValue& v) {
+  JsonNumber n;
+  if (v.IsUint64()) {
+    n.kind = JsonNumber::Kind::kUnsigned;
+    n.u = v.GetUint64();
+  } else if (v.IsInt64()) {
+    n.kind = JsonNumber::Kind::kSigned;
+    n.i = v.GetInt64();
+  } else if (v.IsDouble()) {
+    n.d = v.GetDouble();
+  } else {
+    return std::nullopt;
   }
-  if (!v.IsDouble()) return false;  // an unsigned beyond the signed range
-  const double d = v.GetDouble();
-  // 2^63 is exactly representable; anything from it up is out of range.
-  if (!(d >= static_cast<double>(lo) && d < 9223372036854775808.0) || std::trunc(d) != d) {
-    return false;
+  return n;
+}
+
+// Runs parseValid over the text after the repair parseJSON describes.
+template <typename Run>
+Status parseRepaired(std::string_view text, JsonRest rest, Run run) {
+  const bool validUtf8 = isValidUtf8(text);
+  size_t lone = firstLoneSurrogate(text, 0);
+  if (validUtf8 && lone == std::string_view::npos) return parseValid(text, rest, run);
+  // Only a text that needs it is copied.
+  std::string fixed = validUtf8 ? std::string(text) : toValidUtf8(text);
+  if (!validUtf8) lone = firstLoneSurrogate(fixed, 0);
+  while (lone != std::string_view::npos) {
+    fixed.replace(lone, kEscapeLength, "\\ufffd");
+    lone = firstLoneSurrogate(fixed, lone + kEscapeLength);
   }
-  const auto i = static_cast<int64_t>(d);
-  if (i > hi) return false;
-  *out = i;
-  return true;
+  return parseValid(fixed, rest, run);
 }
 
 }  // namespace
@@ -290,17 +337,20 @@ void JsonArena::release() {
 }
 
 Status parseJSON(std::string_view text, JsonDocument& doc, JsonRest rest) {
-  const bool validUtf8 = isValidUtf8(text);
-  size_t lone = firstLoneSurrogate(text, 0);
-  if (validUtf8 && lone == std::string_view::npos) return parseValid(text, doc, rest);
-  // Only a text that needs it is copied.
-  std::string fixed = validUtf8 ? std::string(text) : toValidUtf8(text);
-  if (!validUtf8) lone = firstLoneSurrogate(fixed, 0);
-  while (lone != std::string_view::npos) {
-    fixed.replace(lone, kEscapeLength, "\\ufffd");
-    lone = firstLoneSurrogate(fixed, lone + kEscapeLength);
-  }
-  return parseValid(fixed, doc, rest);
+  return parseRepaired(text, rest, [&](auto& parse) {
+    auto build = [&](JsonDocument& handler) {
+      DocumentBuilder builder(handler);
+      return parse(builder);
+    };
+    doc.Populate(build);
+  });
+}
+
+Status parseJSONEvents(std::string_view text, JsonEvents& events, JsonRest rest) {
+  return parseRepaired(text, rest, [&](auto& parse) {
+    EventsAdapter adapter(events);
+    parse(adapter);
+  });
 }
 
 const char* jsonTypeName(const JsonValue& v) {
@@ -370,10 +420,12 @@ std::optional<std::string> asString(const JsonValue& v) {
 
 template <typename Int>
 std::optional<Int> asInteger(const JsonValue& v) {
-  int64_t i;
-  if (!isIntegral(v, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), &i))
-    return std::nullopt;
-  return static_cast<Int>(i);
+  const std::optional<JsonNumber> n = numberOf(v);
+  if (!n) return std::nullopt;
+  const std::optional<int64_t> i =
+      integralValue(*n, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max());
+  if (!i) return std::nullopt;
+  return static_cast<Int>(*i);
 }
 
 std::optional<double> asNumber(const JsonValue& v) {

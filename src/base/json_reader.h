@@ -10,7 +10,8 @@
 // and a value of the wrong type for a known key is a decode error such as
 // "json: cannot read number into field Lead.status of type string".
 // Documents are read into an arena of their own (JsonArena) that grows in
-// large chunks, because a whole data file is read at start-up. Free functions
+// large chunks, because a whole data file may be read as one. Readers that
+// fill their own records as the text goes by use parseJSONEvents instead. Free functions
 // are thread-safe; a document or a JsonFields belongs to one thread at a time.
 #pragma once
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/json_number.h"
 #include "base/timestamp.h"
 
 namespace pemberlox {
@@ -73,6 +75,30 @@ enum class JsonRest {
 // Error offsets count bytes of the text after UTF-8 repair. A number beyond
 // the largest double is refused ("Number too big to be stored in double.").
 Status parseJSON(std::string_view text, JsonDocument& doc, JsonRest rest = JsonRest::kIgnored);
+
+// The events of a parse, for readers that fill their records as the text goes
+// by instead of building a document first. Strings and keys are valid only
+// during the call. Returning false stops the parse, which then fails with an
+// error of no use to show: the handler knows why it stopped.
+class JsonEvents {
+ public:
+  virtual ~JsonEvents() = default;
+  virtual bool null() = 0;
+  virtual bool boolean(bool b) = 0;
+  virtual bool number(const JsonNumber& n) = 0;
+  virtual bool string(std::string_view s) = 0;
+  virtual bool key(std::string_view k) = 0;
+  virtual bool startObject() = 0;
+  virtual bool endObject() = 0;
+  virtual bool startArray() = 0;
+  virtual bool endArray() = 0;
+};
+
+// Parses the first JSON value of `text` as parseJSON does (the same repair of
+// UTF-8 and lone surrogates, the same rules for the rest and the same errors),
+// handing each event to `events`.
+Status parseJSONEvents(std::string_view text, JsonEvents& events,
+                       JsonRest rest = JsonRest::kIgnored);
 
 // The JSON type name of a value as the error texts use it: "string",
 // "number", "bool", "array", "object", "null".

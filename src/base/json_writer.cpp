@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -152,6 +153,7 @@ void JsonWriter::endObject() {
   if (!first_) newline();
   out_.push_back('}');
   first_ = false;
+  maybeSpill();
 }
 
 void JsonWriter::beginArray() {
@@ -166,6 +168,12 @@ void JsonWriter::endArray() {
   if (!first_) newline();
   out_.push_back(']');
   first_ = false;
+  maybeSpill();
+}
+
+void JsonWriter::spillAt(std::size_t threshold, std::function<void(std::string&)> spill) {
+  spillThreshold_ = threshold;
+  spill_ = std::move(spill);
 }
 
 void JsonWriter::key(std::string_view k) {

@@ -9,7 +9,9 @@
 // Not thread-safe; one writer per output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +45,20 @@ class JsonWriter {
   void numberField(std::string_view k, double v);
   void boolField(std::string_view k, bool v);
 
+  // After each object or array that leaves the output at `threshold` bytes or
+  // more, calls `spill` with it, which may take its bytes away (leaving it
+  // empty) to pass them on while the rest is written.
+  void spillAt(std::size_t threshold, std::function<void(std::string&)> spill);
+
   // The first encoding error, if any (the caller then must not use the output).
   const std::optional<Error>& error() const { return error_; }
 
  private:
   void beforeValue();
   void newline();
+  void maybeSpill() {
+    if (spill_ && out_.size() >= spillThreshold_) spill_(out_);
+  }
 
   std::string& out_;
   bool indent_;
@@ -56,6 +66,8 @@ class JsonWriter {
   bool first_ = true;  // no value yet in the current container
   bool afterKey_ = false;
   std::optional<Error> error_;
+  std::size_t spillThreshold_ = 0;
+  std::function<void(std::string&)> spill_;
 };
 
 // Appends `s` as a JSON string literal (quotes included), escaped as above.

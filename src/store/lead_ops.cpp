@@ -8,6 +8,7 @@
 #include "store/confidence.h"
 #include "store/dedupe.h"
 #include "store/lead_status.h"
+#include "store/records_json.h"
 #include "store/store.h"
 #include "base/white_space.h"
 
@@ -20,20 +21,34 @@ constexpr std::string_view kUnknownStatus = "unknown status";
 
 }  // namespace
 
-std::vector<Lead> Store::Leads() {
-  std::lock_guard lock(mu_);
-  std::vector<Lead> out;
-  if (!data_.leads) return out;
+std::vector<size_t> Store::latestFirstLocked() const {
+  std::vector<size_t> order;
+  if (!data_.leads) return order;
   const std::vector<Lead>& all = *data_.leads;
-  // Order positions rather than whole leads: cheaper to move, and the copies
-  // are then made once, in their final place.
-  std::vector<size_t> order(all.size());
+  // Order positions rather than whole leads: cheaper to move, and the leads
+  // are then copied or written once, in their final place.
+  order.resize(all.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return all[a].foundAt > all[b].foundAt; });
-  out.reserve(all.size());
-  for (size_t i : order) out.push_back(all[i]);
+  return order;
+}
+
+std::vector<Lead> Store::Leads() {
+  std::lock_guard lock(mu_);
+  std::vector<Lead> out;
+  const std::vector<size_t> order = latestFirstLocked();
+  out.reserve(order.size());
+  for (size_t i : order) out.push_back((*data_.leads)[i]);
   return out;
+}
+
+std::optional<Error> Store::WriteLeads(JsonWriter& w) {
+  std::lock_guard lock(mu_);
+  w.beginArray();
+  for (size_t i : latestFirstLocked()) writeJSONValue(w, (*data_.leads)[i]);
+  w.endArray();
+  return w.error();
 }
 
 std::optional<Lead> Store::GetLead(std::string_view id) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "store/data_file_reader.h"
+
 namespace pemberlox {
 
 namespace {
@@ -175,6 +177,16 @@ Status decodeJSON(const JsonValue& v, DataFile& out) {
 }
 
 Status readDataFile(std::string_view bytes, DataFile& out) {
+  // The file as the program writes it is read straight into the records; any
+  // other goes through the document decoder, which decides what it means and
+  // words its errors.
+  {
+    DataFile streamed = out;
+    if (streamDataFile(bytes, streamed)) {
+      out = std::move(streamed);
+      return {};
+    }
+  }
   JsonDocument doc;
   if (Status s = parseJSON(bytes, doc, JsonRest::kWhiteSpaceOnly); !s) return s;
   return decodeJSON(doc, out);

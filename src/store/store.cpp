@@ -3,10 +3,13 @@
 #include <time.h>
 
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/json_writer.h"
 #include "base/log.h"
+#include "base/piece_queue.h"
 #include "store/confidence.h"
 #include "store/records_json.h"
 #include "store/templates.h"
@@ -26,8 +29,11 @@ constexpr unsigned kFileMode = 0644;
 constexpr int64_t kNewFileVersion = 1;
 constexpr int64_t kDefaultCount = 20;
 constexpr std::string_view kDefaultSource = "google";
-// The encoding buffer is made this fraction larger than the last document.
-constexpr size_t kGrowthRoomDivisor = 8;
+// A save hands the encoded document to its writer in pieces of about this
+// size, with at most kPiecesInFlight waiting: the disk gets the first bytes
+// while the rest is encoded, and the memory in flight stays a few pieces.
+constexpr size_t kPieceBytes = 1 << 20;
+constexpr size_t kPiecesInFlight = 4;
 
 std::string joinPath(const std::string& dir, std::string_view name) {
   return (std::filesystem::path(dir) / name).string();
@@ -115,7 +121,6 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
     // backup needs no flush, and a failed one is only a missing backup.
     (void)replaceFile(files, backup, *bytes, /*flush=*/false);
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
-    st->lastSize_ = bytes->size();
   }
 
   fillDefaults(d);
@@ -142,20 +147,41 @@ Status Store::saveLocked() {
 Status Store::writeLocked() {
   Result<std::string> storedKey = protector_.protect(data_.settings.serpApiKey);
   if (!storedKey) return fail(storedKey.error());
-  encoded_.clear();
-  // Room for the document and some growth at once: growing by doubling would
-  // touch and copy about twice the memory on the first save.
-  const size_t want = lastSize_ + lastSize_ / kGrowthRoomDivisor;
-  if (encoded_.capacity() < want) encoded_.reserve(want);
-  JsonWriter w(encoded_, /*indent=*/true);
+
+  // The writer thread sends the pieces to the temporary file while this one
+  // encodes the next; the bytes are those one whole encoding would give.
+  const std::string tmp = path_ + std::string(kTempSuffix);
+  PieceQueue pieces(kPiecesInFlight);
+  Status written;
+  std::thread writer([&] {
+    written = files_.writeFilePieces(tmp, [&] { return pieces.next(); }, kFileMode,
+                                     /*flush=*/true);
+    pieces.stop();  // a failed writer takes no more pieces
+  });
+  std::string piece;
+  piece.reserve(kPieceBytes + kPieceBytes / 4);
+  JsonWriter w(piece, /*indent=*/true);
+  w.spillAt(kPieceBytes, [&](std::string& full) { pieces.send(full); });
   writeDataFile(w, data_, *storedKey);
-  if (w.error()) return fail(*w.error());
-  lastSize_ = encoded_.size();
+  std::optional<Error> encodingError = w.error();
+  if (encodingError) {
+    pieces.abandon();
+  } else {
+    pieces.send(piece);
+    pieces.finish();
+  }
+  writer.join();
+  if (encodingError || !written) {
+    // No half-written file is left to be mistaken for data.
+    (void)files_.removeFile(tmp);
+    if (encodingError) return fail(*encodingError);
+    return written;
+  }
 
   // The temporary file reaches the disk before the rename and the folder
   // after it: a rename that outlives a power cut while the data does not would
   // leave an empty leads.json, losing the whole list.
-  if (Status s = replaceFile(files_, path_, encoded_, /*flush=*/true); !s) return s;
+  if (Status s = files_.rename(tmp, path_); !s) return s;
   return files_.syncDir(dir_);
 }
 

@@ -23,6 +23,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/json_writer.h"
 #include "store/lead_patch.h"
 #include "store/protected_key.h"
 #include "store/records.h"
@@ -75,6 +76,10 @@ class Store {
   // All leads, latest foundAt first; leads found at the same moment keep the
   // order in which they were added.
   std::vector<Lead> Leads();
+  // The same leads in the same order, written by `w` as one JSON array
+  // straight from the stored records, with no copy of them made: the lock is
+  // held for about as long as a copy would take. Gives the writer's error.
+  std::optional<Error> WriteLeads(JsonWriter& w);
   // The lead with this id, or nullopt.
   std::optional<Lead> GetLead(std::string_view id);
   // The leads with these ids, in the order given; ids of no lead are left out.
@@ -149,6 +154,9 @@ class Store {
   // The encoding and writing of saveLocked, its errors as the files gave them.
   // Requires: store lock held.
   Status writeLocked();
+  // Positions of the leads in the order Leads() gives them.
+  // Requires: store lock held.
+  std::vector<size_t> latestFirstLocked() const;
   // Rebuilds the indexes from the document: every entry of `blocked`, then
   // every key of every lead in document order, a later lead taking over a key
   // an earlier one also has; the first lead of each id.
@@ -183,8 +191,6 @@ class Store {
   std::unordered_set<std::string> blocked_;
   // Lead id -> its position in the document's list. Guarded by mu_.
   std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions_;
-  std::string encoded_;  // guarded by mu_; kept between saves to reuse its memory
-  size_t lastSize_ = 0;  // guarded by mu_; bytes of the file last read or written
 };
 
 }  // namespace pemberlox
