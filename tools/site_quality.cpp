@@ -10,7 +10,8 @@
 // way out: absolute links to the site's own domain are pointed at our server
 // (plain http on its port), as the real site would have answered them there.
 //
-//   site_quality [sites folder]      (default: ../shared/sites)
+//   site_quality [-v] [sites folder]      (default: ../shared/sites)
+// -v also lists, under each row, the pages asked for and the addresses kept.
 #include <fmt/core.h>
 #include <re2/re2.h>
 
@@ -201,7 +202,7 @@ struct Tally {
   }
 };
 
-int run(const fs::path& root) {
+int run(const fs::path& root, bool verbose) {
   std::vector<Site> sites;
   std::vector<fs::path> dirs;
   for (const auto& e : fs::directory_iterator(root))
@@ -232,6 +233,7 @@ int run(const fs::path& root) {
   }
   svr.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
     std::string host = lowerAscii(req.get_header_value("Host"));
+    if (verbose) std::printf("    asked %s%s\n", host.c_str(), req.path.c_str());
     host.resize(std::min(host.find(':'), host.size()));
     auto site = byHost.find(host);
     if (site == byHost.end()) return void(res.status = 404);
@@ -277,6 +279,10 @@ int run(const fs::path& root) {
                                              .c_str(),
                 s.labels.name.value_or("-").c_str(), named ? got.person->title.c_str() : "",
                 nameRight ? (titleOk ? " (ok)" : " (off)") : "");
+    if (verbose) {
+      for (const std::string& e : got.emails) std::printf("    e-mail %s\n", e.c_str());
+      for (const auto& [key, link] : got.socials) std::printf("    %s %s\n", key.c_str(), link.c_str());
+    }
   }
   std::printf("\n(e-mails and socials: right/found/labelled)\n");
   std::printf("e-mails   %s\n", emails.figures().c_str());
@@ -290,10 +296,18 @@ int run(const fs::path& root) {
 }  // namespace pemberlox
 
 int main(int argc, char** argv) {
-  const std::filesystem::path root = argc > 1 ? argv[1] : pemberlox::kDefaultSites;
+  bool verbose = false;
+  std::filesystem::path root = pemberlox::kDefaultSites;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-v") {
+      verbose = true;
+    } else {
+      root = argv[i];
+    }
+  }
   if (!std::filesystem::is_directory(root)) {
-    std::fprintf(stderr, "usage: site_quality [sites folder]\nno folder %s\n", root.c_str());
+    std::fprintf(stderr, "usage: site_quality [-v] [sites folder]\nno folder %s\n", root.c_str());
     return 2;
   }
-  return pemberlox::run(root);
+  return pemberlox::run(root, verbose);
 }

@@ -53,6 +53,11 @@ std::optional<std::string_view> socialKey(std::string_view host);
 // or an embedded widget ("plugins"). Case-sensitive.
 bool isProfilePath(std::string_view path);
 
+// Whether a path on the social service `key` is one post, photo or video
+// rather than the profile that posted it ("/p/Cx1...", "/watch", ".../status/1"):
+// galleries of posts often stand before the profile link itself.
+bool isPostPath(std::string_view key, std::string_view path);
+
 // Whether a lower-cased link description names a contact page.
 bool mentionsContact(std::string_view description);
 // The first of aboutWords in a lower-cased link description, if any.
