@@ -1,5 +1,6 @@
 #include "person/find_person.h"
 
+#include "person/page_head.h"
 #include "person/page_lines.h"
 #include "person/person_finder.h"
 
@@ -9,10 +10,35 @@ std::optional<Person> FindPerson(std::string_view name, std::string_view startUR
                                  const std::vector<std::string>& emails,
                                  const std::vector<sitePage>& pages) {
   personFinder f = newPersonFinder(name, startURL, emails);
+  // Each page's text once, paragraphs and all; the statements read only the
+  // lines short enough to be one, exactly what pageLines gives them.
+  std::vector<std::vector<std::string>> paragraphs;
+  paragraphs.reserve(pages.size());
+  bool sold = false;
   for (const sitePage& page : pages) {
+    paragraphs.push_back(pageLines(page.body, kMaxParagraphBytes));
+    std::vector<std::string> lines;
+    for (const std::string& p : paragraphs.back())
+      if (p.size() <= kMaxLineBytes) lines.push_back(p);
     f.scanStructured(page.body, page.url);
-    f.scanText(pageLines(page.body), page.url);
+    f.scanText(lines, page.url);
+    sold = sold || f.siteSaysSold(paragraphs.back());
   }
+  // Founders of a business since sold are its history, not today's contact.
+  if (sold) f.dropFounders();
+  if (!f.cands.empty()) return f.best();
+
+  // Nobody named the usual way: read the business's story, its page titles
+  // and its own name (once), trusting only names that the site's text shows.
+  for (const std::vector<std::string>& l : paragraphs) f.noteNames(l);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string description = pageDescription(pages[i].body);
+    if (!description.empty()) f.scanStory({description}, pages[i].url, true);
+    f.scanStory(paragraphs[i], pages[i].url, false);
+    f.scanPractitioners(i == 0 ? name : std::string_view(), pageTitle(pages[i].body), paragraphs[i],
+                        pages[i].url);
+  }
+  if (sold) f.dropFounders();
   return f.best();
 }
 
