@@ -26,10 +26,14 @@ const RE2& contentPattern() {
 }
 
 std::string asText(std::string_view raw) {
+  // Titles are often written over several source lines.
   const std::string decoded = decodeHtmlEntities(raw);
-  const std::string collapsed = collapseBlanks(decoded);
-  const std::string_view text = trimSpace(collapsed);
-  return text.size() > kMaxHeadText ? "" : std::string(text);
+  std::string text;
+  for (std::string_view word : splitFields(decoded)) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text.size() > kMaxHeadText ? "" : text;
 }
 
 }  // namespace

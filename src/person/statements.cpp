@@ -65,7 +65,7 @@ struct Patterns {
   RE2 afterRole{kAfterRole, patternOptions()};
   // A second title joined to the role: " and Contractor", " & Business Manager",
   // ending the line or followed by punctuation.
-  RE2 partnerRole{"^\\s*(?:&|and)\\s+([A-Z][a-z]+(?:\\s+[A-Z][a-z]+)?)\\s*(?:$|[,.;:(|])",
+  RE2 partnerRole{"^\\s*(&|and)\\s+([A-Z][a-z]+(?:\\s+[A-Z][a-z]+)?)\\s*(?:$|[,.;:(|])",
                   patternOptions()};
   RE2 oldYear{kOldYear, patternOptions()};
 };
@@ -131,14 +131,14 @@ bool roleEndsCleanly(std::string_view line, size_t roleEnd, std::string_view rol
 }
 
 std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role) {
-  re2::StringPiece partner;
+  re2::StringPiece joiner, partner;
   const std::string_view rest = line.substr(roleEnd);
   if (!RE2::PartialMatch(re2::StringPiece(rest.data(), rest.size()), patterns().partnerRole,
-                         &partner) ||
+                         &joiner, &partner) ||
       knownFirst(view(partner))) {
     return std::string(role);
   }
-  return std::string(role) + " and " + std::string(view(partner));
+  return std::string(role) + " " + std::string(view(joiner)) + " " + std::string(view(partner));
 }
 
 bool personFinder::okAfterRole(std::string_view afterRole) const {
