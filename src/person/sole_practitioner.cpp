@@ -126,6 +126,12 @@ std::optional<Practitioner> markedPractitioner(std::string_view text) {
 }
 
 std::optional<Practitioner> copyrightPractitioner(std::string_view line) {
+  // Most lines hold no copyright sign or word; they need no pattern.
+  if (line.find("©") == std::string_view::npos && line.find("opyright") == std::string_view::npos &&
+      line.find("OPYRIGHT") == std::string_view::npos && line.find("(c)") == std::string_view::npos &&
+      line.find("(C)") == std::string_view::npos && line.find("&copy;") == std::string_view::npos) {
+    return std::nullopt;
+  }
   re2::StringPiece rest(line.data(), line.size());
   if (!RE2::Consume(&rest, patterns().copyright)) return std::nullopt;
   return nameThenMark({rest.data(), rest.size()});

@@ -130,12 +130,13 @@ bool roleEndsCleanly(std::string_view line, size_t roleEnd, std::string_view rol
   return true;
 }
 
-std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role) {
+std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role,
+                            const std::vector<std::string>& biz) {
   re2::StringPiece joiner, partner;
   const std::string_view rest = line.substr(roleEnd);
   if (!RE2::PartialMatch(re2::StringPiece(rest.data(), rest.size()), patterns().partnerRole,
                          &joiner, &partner) ||
-      knownFirst(view(partner))) {
+      knownFirst(view(partner)) || mentionsBusiness(view(partner), biz)) {
     return std::string(role);
   }
   return std::string(role) + " " + std::string(view(joiner)) + " " + std::string(view(partner));
@@ -174,7 +175,7 @@ void personFinder::scanText(const std::vector<std::string>& lines, std::string_v
         // "Jon Manos, Owner and Contractor" keeps the title the page gives him.
         const size_t roleEnd = offsetIn(line, g[2]) + g[2].size();
         offer(view(g[1]), bracket ? std::string(view(g[2]))
-                                  : roleWithPartner(line, roleEnd, view(g[2])));
+                                  : roleWithPartner(line, roleEnd, view(g[2]), biz));
       });
     }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pemberlox {
@@ -38,7 +39,9 @@ bool roleEndsCleanly(std::string_view line, size_t roleEnd, std::string_view rol
 
 // The role that ends at byte `roleEnd` of `line`, with the second title the
 // line joins to it ("Owner" and " and Contractor" give "Owner and
-// Contractor"); a first name there starts another person, not a title.
-std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role);
+// Contractor"); a first name there starts another person, and the business's
+// own words (`biz`) name the business, not a title.
+std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role,
+                            const std::vector<std::string>& biz);
 
 }  // namespace pemberlox

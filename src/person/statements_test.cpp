@@ -223,6 +223,8 @@ TEST(ScanText, SecondTitleKeptWithTheRole) {
        {{"Anne Manos", "Owner & Business Manager", 1}}},
       {"Maria Lopez, Owner and Maria Ruiz, Manager", {{"Maria Lopez", "Owner", 1}}},
       {"Maria Lopez, Owner and proud mother", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez, Owner and Lopez Plumbing's heart", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez, Owner and Lopez Plumbing", {{"Maria Lopez", "Owner", 1}}},
       {"Maria Lopez (Owner and Contractor)", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(scan({c.line}), c.want) << c.line;

@@ -78,6 +78,12 @@ struct Patterns {
            patternOptions()};
   RE2 newOwners{"(?i)\\bunder\\s+new\\s+ownership\\b", patternOptions()};
   RE2 leadingThe{"^(?i:the|this|our)\\s+", patternOptions()};
+  // Words without which a line tells no story of founding, heads or a sale:
+  // one cheap search spares most lines the sentence patterns.
+  RE2 storyWords{"(?i)found|establish|start|launch|open|owns|took|owner|president|ceo|chief|"
+                 "proprietor|principal|partner|director|manager",
+                 patternOptions()};
+  RE2 saleWords{"(?i)sold|acquired|purchased|bought|ownership", patternOptions()};
 };
 
 const Patterns& patterns() {
@@ -194,6 +200,7 @@ void personFinder::scanStory(const std::vector<std::string>& lines, std::string_
     add(name, title, pageURL, kStoryWeight);
   };
   for (const std::string& line : lines) {
+    if (!RE2::PartialMatch(line, p.storyWords)) continue;
     for (std::string_view sentence : sentences(line)) {
       const re2::StringPiece s(sentence.data(), sentence.size());
       re2::StringPiece subject, verb, object, role;
@@ -221,9 +228,11 @@ void personFinder::scanStory(const std::vector<std::string>& lines, std::string_
 }
 
 bool personFinder::siteSaysSold(const std::vector<std::string>& lines) const {
-  for (const std::string& line : lines)
+  for (const std::string& line : lines) {
+    if (!RE2::PartialMatch(line, patterns().saleWords)) continue;
     for (std::string_view sentence : sentences(line))
       if (saysSold(sentence, biz)) return true;
+  }
   return false;
 }
 
