@@ -78,7 +78,7 @@ struct Patterns {
            patternOptions()};
   RE2 newOwners{"(?i)\\bunder\\s+new\\s+ownership\\b", patternOptions()};
   RE2 leadingThe{"^(?i:the|this|our)\\s+", patternOptions()};
-  // Words without which a line tells no story of founding, heads or a sale:
+  // Words without which a line names no founder, owner or head:
   // one cheap search spares most lines the sentence patterns.
   RE2 storyWords{"(?i)found|establish|start|launch|open|owns|took|owner|president|ceo|chief|"
                  "proprietor|principal|partner|director|manager",
