@@ -62,10 +62,15 @@ void forEachMatch(std::string_view text, const RE2& re, F&& f) {
   }
 }
 
-std::string withoutDeadMarkup(std::string_view html) {
-  std::string out(html);
-  RE2::GlobalReplace(&out, deadMarkupPattern(), " ");
-  return out;
+// `html` without its dead markup, kept in `storage` when there was any to
+// remove; most pages need no copy.
+std::string_view withoutDeadMarkup(std::string_view html, std::string& storage) {
+  if (html.find("<!--") == std::string_view::npos && html.find("template") == std::string_view::npos) {
+    return html;
+  }
+  storage.assign(html);
+  RE2::GlobalReplace(&storage, deadMarkupPattern(), " ");
+  return storage;
 }
 
 std::string replaceTags(std::string_view html) {
@@ -101,7 +106,8 @@ class Scanner {
         self_(page.textWithoutFragment()) {}
 
   PageFindings run() {
-    const std::string live = withoutDeadMarkup(body_);
+    std::string storage;
+    const std::string_view live = withoutDeadMarkup(body_, storage);
     forEachMatch<2>(live, mailtoPattern(), [&](auto* g) { addEmail(view(g[1])); });
     forEachMatch<2>(live, cfEmailPattern(), [&](auto* g) { addEmail(decodeCFEmail(view(g[1]))); });
     const std::string text = pageText(live);

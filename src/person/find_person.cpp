@@ -10,27 +10,27 @@ std::optional<Person> FindPerson(std::string_view name, std::string_view startUR
                                  const std::vector<std::string>& emails,
                                  const std::vector<sitePage>& pages) {
   personFinder f = newPersonFinder(name, startURL, emails);
-  // Each page's text once, paragraphs and all; the statements read only the
-  // lines short enough to be one, exactly what pageLines gives them.
-  std::vector<std::vector<std::string>> paragraphs;
-  paragraphs.reserve(pages.size());
   bool sold = false;
   for (const sitePage& page : pages) {
-    paragraphs.push_back(pageLines(page.body, kMaxParagraphBytes));
-    std::vector<std::string> lines;
-    for (const std::string& p : paragraphs.back())
-      if (p.size() <= kMaxLineBytes) lines.push_back(p);
+    const std::vector<std::string> lines = pageLines(page.body);
     f.scanStructured(page.body, page.url);
     f.scanText(lines, page.url);
-    sold = sold || f.siteSaysSold(paragraphs.back());
+    sold = sold || f.siteSaysSold(lines);
   }
   // Founders of a business since sold are its history, not today's contact.
   if (sold) f.dropFounders();
   if (!f.cands.empty()) return f.best();
 
-  // Nobody named the usual way: read the business's story, its page titles
-  // and its own name (once), trusting only names that the site's text shows.
-  for (const std::vector<std::string>& l : paragraphs) f.noteNames(l);
+  // Nobody named the usual way: read the business's story, in paragraphs
+  // longer than a statement line too, its page titles and its own name
+  // (once), trusting only names that the site's text shows.
+  std::vector<std::vector<std::string>> paragraphs;
+  paragraphs.reserve(pages.size());
+  for (const sitePage& page : pages) {
+    paragraphs.push_back(pageLines(page.body, kMaxParagraphBytes));
+    f.noteNames(paragraphs.back());
+    sold = sold || f.siteSaysSold(paragraphs.back());
+  }
   for (size_t i = 0; i < pages.size(); ++i) {
     const std::string description = pageDescription(pages[i].body);
     if (!description.empty()) f.scanStory({description}, pages[i].url, true);
