@@ -69,6 +69,10 @@ std::optional<Person> personFinder::best() const {
   return top->person;
 }
 
+bool personFinder::hasFounders() const {
+  return std::ranges::any_of(cands, [](const auto& entry) { return entry.second.prio == kFounderPrio; });
+}
+
 void personFinder::dropFounders() {
   std::erase_if(cands, [](const auto& entry) { return entry.second.prio == kFounderPrio; });
 }

@@ -76,7 +76,9 @@ struct personFinder {
   void scanStory(const std::vector<std::string>& lines, std::string_view pageURL, bool seenOnly);
   // True when a line says this business was sold or acquired.
   bool siteSaysSold(const std::vector<std::string>& lines) const;
-  // Forgets candidates who are only founders: after a sale they are history.
+  // Whether some candidate is only a founder, and forgetting those: after a
+  // sale they are history.
+  bool hasFounders() const;
   void dropFounders();
 
   // Sole practitioners (person_finder.cpp): the person the business is named
