@@ -35,7 +35,7 @@ const RE2& emailPattern() {
   return re;
 }
 
-std::string cleanEmail(std::string_view raw) {
+std::string cleanEmail(std::string_view raw, std::string_view ownHost) {
   // Unicode white space too, so that a decoded &nbsp; is trimmed.
   std::string text = lowerAscii(trimSpace(decodeHtmlEntities(raw)));
   // "%40" and friends; a "+" stays a plus sign. Text that does not decode, or
@@ -59,7 +59,9 @@ std::string cleanEmail(std::string_view raw) {
         domain[domain.size() - bad.size() - 1] == '.')
       return {};
   }
-  if (contains(badEmailLocals, local)) return {};
+  const bool ownFirstName =
+      !ownHost.empty() && domain == ownHost && contains(placeholderFirstNames, local);
+  if (contains(badEmailLocals, local) && !ownFirstName) return {};
   if (local.size() > kMaxPlainLocalBytes && local.find_first_of(".-_") == std::string_view::npos)
     return {};
   return text;

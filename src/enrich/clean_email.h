@@ -42,10 +42,16 @@ inline constexpr std::array<std::string_view, 13> badEmailLocals = {
     "you",      "your", "name", "user",    "username",  "test",      "email",
     "yourname", "john", "jane", "johndoe", "firstname", "first.last"};
 
+// The placeholder local parts that are also people's first names.
+inline constexpr std::array<std::string_view, 2> placeholderFirstNames = {"john", "jane"};
+
 // An e-mail address somewhere in a text; shared with the page scan.
 const RE2& emailPattern();
 
 // The cleaned address, or empty text when the candidate is rejected.
-std::string cleanEmail(std::string_view raw);
+// `ownHost`, the page's own host without "www." (lower case), keeps an address
+// there whose local part is a first name among the placeholders ("john@" on
+// johnsroofing.com is John's mailbox; "john@" elsewhere is sample text).
+std::string cleanEmail(std::string_view raw, std::string_view ownHost = {});
 
 }  // namespace pemberlox

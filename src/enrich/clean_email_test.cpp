@@ -64,5 +64,25 @@ TEST(CleanEmailTest, CleansAndRejects) {
   EXPECT_EQ((local63 + domain).size(), 80u);
 }
 
+// A first name among the placeholders is someone's mailbox at the business's
+// own domain; everywhere else, and for the other placeholders, it stays out.
+TEST(CleanEmailTest, FirstNamePlaceholderAtOwnDomain) {
+  struct Case {
+    const char* raw;
+    const char* ownHost;
+    const char* want;
+  } cases[] = {
+      {"John@GentryRoofing.com", "gentryroofing.com", "john@gentryroofing.com"},
+      {"jane@shop.com", "shop.com", "jane@shop.com"},
+      {"john@shop.com", "other.com", ""},
+      {"john@mail.shop.com", "shop.com", ""},
+      {"john@shop.com", "", ""},
+      {"test@shop.com", "shop.com", ""},
+      {"yourname@shop.com", "shop.com", ""},
+      {"john@example.com", "example.com", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleanEmail(c.raw, c.ownHost), c.want) << c.raw;
+}
+
 }  // namespace
 }  // namespace pemberlox

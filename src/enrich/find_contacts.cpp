@@ -18,11 +18,16 @@ constexpr std::string_view kHttp = "http://";
 
 // Words of a link that promise a page about the people behind a business,
 // best first; a link's rank is the index of the first group it matches.
-constexpr std::array<std::string_view, 5> kPeopleWords = {"team", "owner", "meet", "leadership",
-                                                          "founder"};
-constexpr std::array<std::string_view, 1> kAboutWords = {"about"};
+constexpr std::array<std::string_view, 10> kPeopleWords = {
+    "team", "owner", "meet", "leadership", "founder", "provider", "doctor", "physician",
+    "attorney", "lawyer"};
+constexpr std::array<std::string_view, 2> kAboutWords = {"about", "profile"};
 constexpr std::array<std::string_view, 2> kStoryWords = {"story", "who"};
 constexpr int kUnrankedLink = 3;
+// Among links of one rank, pages about the person in charge come before pages
+// about everyone ("Our Providers" before "Meet the Staff").
+constexpr std::array<std::string_view, 8> kPrincipalWords = {
+    "owner", "founder", "provider", "doctor", "physician", "attorney", "lawyer", "profile"};
 
 template <size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
@@ -97,7 +102,9 @@ class SiteVisit {
 
 void visitAboutPages(SiteVisit& site) {
   std::vector<std::string> links = site.found().aboutLinks;
-  std::ranges::stable_sort(links, {}, [](const std::string& l) { return aboutRank(l); });
+  std::ranges::stable_sort(links, {}, [](const std::string& l) {
+    return std::pair(aboutRank(l), containsAny(lowerAscii(l), kPrincipalWords) ? 0 : 1);
+  });
   if (links.empty()) links.push_back(site.onHomeSite(kFallbackAboutPath));
   if (links.size() > kAboutPagesPerSite) links.resize(kAboutPagesPerSite);
   for (const std::string& link : links) site.visit(link);

@@ -182,5 +182,62 @@ TEST(FindContacts, EndsWithWhatWasCollectedWhenTheBudgetRunsOut) {
   EXPECT_THAT(site.paths(), ElementsAre("/", "/about"));
 }
 
+// Practices present their people as providers, doctors or attorneys, and
+// sites as a profile; among links of one rank, the page about the person in
+// charge comes before the page about everyone, within the same two visits.
+TEST(FindContacts, OwnerAndProviderPagesAmongTheAboutPages) {
+  struct Case {
+    const char* link;
+    int rank;
+  } ranks[] = {
+      {"https://shop.test/our-providers-2.html", 0}, {"https://shop.test/meet-the-doctor", 0},
+      {"https://shop.test/attorneys/haley", 0},      {"https://shop.test/physicians", 0},
+      {"https://shop.test/profile.html", 1},         {"https://shop.test/pricing", 3},
+  };
+  for (const Case& c : ranks) EXPECT_EQ(aboutRank(c.link), c.rank) << c.link;
+
+  struct Visit {
+    const char* name;
+    std::string home;
+    std::vector<std::string> paths;
+  } visits[] = {
+      {"the staff page after the providers and the doctor",
+       html(link("/meet-the-staff", "Meet the Staff") + link("/our-providers", "Our Providers") +
+            link("/meet-the-doctor", "Meet the Doctor") + mailto("info@shop.test")),
+       {"/", "/our-providers", "/meet-the-doctor"}},
+      {"a company profile, and no fallback about page",
+       html(link("/profile.html", "Company Profile") + link("/products", "Products") +
+            mailto("info@shop.test")),
+       {"/", "/profile.html"}},
+      {"the team before the owner's profile: rank first",
+       html(link("/profile", "Profile") + link("/team", "Team") + mailto("info@shop.test")),
+       {"/", "/team", "/profile"}},
+  };
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.name);
+    TestSite site;
+    site.page("/", v.home);
+    visit(site.url("shop.test"));
+    EXPECT_THAT(site.paths(), ElementsAreArray(v.paths));
+  }
+}
+
+// Contacts on real sites: the owner named only on a providers page the home
+// page links to, after staff pages and with other clinicians beside her.
+TEST(FindContacts, OwnerOnAProvidersPage) {
+  TestSite site;
+  site.page("/", html(link("/our-providers.html", "Insurance Providers") +
+                      link("/meet-the-staff.html", "Meet the Staff") +
+                      link("/our-providers-2.html", "Our Providers") + "<p>shop@gmail.com</p>"));
+  site.page("/our-providers-2.html",
+            html("<h2>Barbara Aquino, MD</h2><p><strong>Barbara A. Aquino, M.D., FAAP</strong> is "
+                 "a board certified pediatrician and is the owner of Shop. She began in 1990.</p>"
+                 "<h2>Rachel Levy, MD, FAAP</h2><p>Dr. Levy joined the practice in 2018.</p>"));
+  SiteContacts got = visit(site.url("shop.test"));
+  ASSERT_TRUE(got.person);
+  EXPECT_EQ(got.person->name, "Barbara A. Aquino");
+  EXPECT_EQ(got.person->title, "Owner");
+}
+
 }  // namespace
 }  // namespace pemberlox

@@ -1,6 +1,8 @@
 #include "enrich/link_rules.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "base/ascii.h"
 
@@ -9,6 +11,23 @@ namespace {
 
 constexpr std::string_view kShareStarts[] = {"sharer", "share", "intent", "dialog"};
 constexpr std::string_view kWidgetMark = "plugins";
+
+// Paths of single posts, by service: the first segment, or a segment further in.
+struct PostPaths {
+  std::string_view key;
+  std::initializer_list<std::string_view> firstSegments;
+  std::initializer_list<std::string_view> innerSegments;
+};
+const PostPaths kPostPaths[] = {
+    {"instagram", {"p", "reel", "reels", "tv", "stories", "explore"}, {}},
+    {"facebook", {"permalink.php", "photo.php", "photo", "story.php", "watch", "events"},
+     {"posts", "photos", "videos", "reel"}},
+    {"x", {"i"}, {"status"}},
+    {"youtube", {"watch", "embed", "shorts", "live", "playlist"}, {}},
+    {"tiktok", {"embed"}, {"video", "photo"}},
+    {"linkedin", {"posts", "feed", "pulse"}, {}},
+    {"yelp", {"biz_photos", "events"}, {}},
+};
 
 std::string_view dropPrefix(std::string_view s, std::string_view prefix) {
   if (s.starts_with(prefix)) s.remove_prefix(prefix.size());
@@ -40,6 +59,26 @@ bool isProfilePath(std::string_view path) {
   for (std::string_view start : kShareStarts)
     if (path.starts_with(start)) return false;
   return path.find(kWidgetMark) == std::string_view::npos;
+}
+
+bool isPostPath(std::string_view key, std::string_view path) {
+  for (const PostPaths& service : kPostPaths) {
+    if (service.key != key) continue;
+    std::vector<std::string_view> segments;
+    for (size_t pos = 0; pos <= path.size();) {
+      size_t slash = path.find('/', pos);
+      if (slash == std::string_view::npos) slash = path.size();
+      if (slash > pos) segments.push_back(path.substr(pos, slash - pos));
+      pos = slash + 1;
+    }
+    if (segments.empty()) return false;
+    if (std::ranges::find(service.firstSegments, segments.front()) != service.firstSegments.end())
+      return true;
+    for (size_t i = 1; i < segments.size(); ++i)
+      if (std::ranges::find(service.innerSegments, segments[i]) != service.innerSegments.end())
+        return true;
+  }
+  return false;
 }
 
 bool mentionsContact(std::string_view description) {

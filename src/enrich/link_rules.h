@@ -28,10 +28,13 @@ inline constexpr std::array<SocialHost, 8> socialHosts = {{
 }};
 
 // Phrases that mark a link as leading to a page about the business, in the
-// order they are tested.
-inline constexpr std::array<std::string_view, 14> aboutWords = {
-    "about",      "team",       "staff",      "our story", "our-story", "story",       "meet",
-    "who we are", "who-we-are", "leadership", "owner",     "people",    "our company", "founder"};
+// order they are tested; the last ones name the pages where practices present
+// their doctors and lawyers ("Our Providers", "Meet the Doctor", "Attorney
+// Profile").
+inline constexpr std::array<std::string_view, 19> aboutWords = {
+    "about",      "team",       "staff",     "our story", "our-story", "story",       "meet",
+    "who we are", "who-we-are", "leadership", "owner",    "people",    "our company", "founder",
+    "provider",   "doctor",     "physician", "attorney",  "profile"};
 
 // Phrases that mark a link as leading to a page with contact details.
 inline constexpr std::array<std::string_view, 3> contactWords = {"contact", "about",
@@ -52,6 +55,11 @@ std::optional<std::string_view> socialKey(std::string_view host);
 // are trimmed, and not a share button ("sharer", "share", "intent", "dialog")
 // or an embedded widget ("plugins"). Case-sensitive.
 bool isProfilePath(std::string_view path);
+
+// Whether a path on the social service `key` is one post, photo or video
+// rather than the profile that posted it ("/p/Cx1...", "/watch", ".../status/1"):
+// galleries of posts often stand before the profile link itself.
+bool isPostPath(std::string_view key, std::string_view path);
 
 // Whether a lower-cased link description names a contact page.
 bool mentionsContact(std::string_view description);

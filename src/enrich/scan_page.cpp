@@ -29,6 +29,16 @@ const RE2& anchorPattern() {
   return re;
 }
 
+// Markup the browser never shows as the page: comments (often a template's
+// leftovers from an earlier client), <template> elements and scripts that hold
+// client-side templates. Addresses there are not the business's.
+const RE2& deadMarkupPattern() {
+  static const RE2 re(
+      "(?is)<!--.*?-->|<template\\b.*?</template>|"
+      "<script\\b[^>]*\\btype\\s*=\\s*[\"']?[^\"'>]*template[^>]*>.*?</script>");
+  return re;
+}
+
 const RE2& tagPattern() {
   static const RE2 re("(?s)<[^>]+>");
   return re;
@@ -50,6 +60,17 @@ void forEachMatch(std::string_view text, const RE2& re, F&& f) {
     size_t end = static_cast<size_t>(groups[0].data() - text.data()) + groups[0].size();
     pos = end > pos ? end : pos + 1;
   }
+}
+
+// `html` without its dead markup, kept in `storage` when there was any to
+// remove; most pages need no copy.
+std::string_view withoutDeadMarkup(std::string_view html, std::string& storage) {
+  if (html.find("<!--") == std::string_view::npos && html.find("template") == std::string_view::npos) {
+    return html;
+  }
+  storage.assign(html);
+  RE2::GlobalReplace(&storage, deadMarkupPattern(), " ");
+  return storage;
 }
 
 std::string replaceTags(std::string_view html) {
@@ -85,11 +106,12 @@ class Scanner {
         self_(page.textWithoutFragment()) {}
 
   PageFindings run() {
-    forEachMatch<2>(body_, mailtoPattern(), [&](auto* g) { addEmail(cleanEmail(view(g[1]))); });
-    forEachMatch<2>(body_, cfEmailPattern(),
-                    [&](auto* g) { addEmail(cleanEmail(decodeCFEmail(view(g[1])))); });
-    const std::string text = pageText(body_);
-    forEachMatch<1>(text, emailPattern(), [&](auto* g) { addEmail(cleanEmail(view(g[0]))); });
+    std::string storage;
+    const std::string_view live = withoutDeadMarkup(body_, storage);
+    forEachMatch<2>(live, mailtoPattern(), [&](auto* g) { addEmail(view(g[1])); });
+    forEachMatch<2>(live, cfEmailPattern(), [&](auto* g) { addEmail(decodeCFEmail(view(g[1]))); });
+    const std::string text = pageText(live);
+    forEachMatch<1>(text, emailPattern(), [&](auto* g) { addEmail(view(g[0])); });
     forEachMatch<3>(body_, anchorPattern(), [&](auto* g) { addLink(view(g[1]), view(g[2])); });
     return std::move(found_);
   }
@@ -97,7 +119,8 @@ class Scanner {
  private:
   // One set of taken addresses for all three sources: an address found twice
   // stays at its first place.
-  void addEmail(std::string email) {
+  void addEmail(std::string_view raw) {
+    std::string email = cleanEmail(raw, ownHost_);
     if (!email.empty() && takenEmails_.insert(email).second)
       found_.emails.push_back(std::move(email));
   }
@@ -111,7 +134,7 @@ class Scanner {
 
     if (auto key = socialKey(host)) {
       // Share buttons and widgets point at the service, not at the business.
-      if (!isProfilePath(path) || found_.socials.contains(std::string(*key))) return;
+      if (!isProfilePath(path) || isPostPath(*key, path) || found_.socials.contains(std::string(*key))) return;
       found_.socials.emplace(*key, link->textWithoutQueryAndFragment());
       return;
     }

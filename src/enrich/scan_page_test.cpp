@@ -156,5 +156,61 @@ TEST(ScanPageTest, NothingOfInterest) {
   }
 }
 
+// Addresses in markup the browser never shows are a template's leftovers, not
+// the business's; those in ordinary scripts and structured data still count.
+TEST(ScanPageTest, AddressesInDeadMarkupAreNotTaken) {
+  const std::string body = R"html(
+    <!-- <div class="topbar"><a href="mailto:srk@oldclient.net">srk@oldclient.net</a></div> -->
+    <!--[if lt IE 9]><p>old@oldclient.net</p><![endif]-->
+    <template id="row"><a href="mailto:row@oldclient.net">x</a></template>
+    <script type="text/x-template"><p>tpl@oldclient.net</p></script>
+    <script type="text/template"><span data-cfemail="00"></span>x@tpl.net</script>
+    <script type="application/ld+json">{"email": "office@shop.com"}</script>
+    <script>var help = 'help@shop.com';</script>
+    <p>Write to <a href="mailto:info@shop.com">info@shop.com</a></p>
+    <!-- an unclosed comment swallows nothing it cannot close --
+    <p>late@shop.com</p>
+  )html";
+  EXPECT_THAT(scan(body).emails,
+              ElementsAre("info@shop.com", "office@shop.com", "help@shop.com", "late@shop.com"));
+}
+
+TEST(ScanPageTest, FirstNameMailboxAtOwnDomain) {
+  const std::string body =
+      "<a href=\"mailto:john@shop.com\">John</a> <a href=\"mailto:john@else.com\">x</a> "
+      "jane@shop.com";
+  EXPECT_THAT(scan(body).emails, ElementsAre("john@shop.com", "jane@shop.com"));
+}
+
+// A gallery of posts often stands before the profile link: each service's
+// post, photo and video paths are passed over, the profile is kept.
+TEST(ScanPageTest, PostsAreNotProfiles) {
+  struct Case {
+    const char* key;
+    const char* post;
+    const char* profile;
+  } cases[] = {
+      {"instagram", "https://www.instagram.com/p/BcX1yZ/", "https://www.instagram.com/hive.salon/"},
+      {"instagram", "https://instagram.com/reel/Cq9/", "https://instagram.com/hive.salon"},
+      {"facebook", "https://www.facebook.com/HiveSalon/posts/123", "https://www.facebook.com/HiveSalon"},
+      {"facebook", "https://www.facebook.com/permalink.php?story_fbid=1",
+       "https://www.facebook.com/pages/Hive-Salon/1855"},
+      {"facebook", "https://www.facebook.com/HiveSalon/photos/a.1/2/", "https://facebook.com/HiveSalon/"},
+      {"x", "https://twitter.com/hivesalon/status/99", "https://twitter.com/hivesalon"},
+      {"youtube", "https://www.youtube.com/watch?v=abc", "https://www.youtube.com/@hivesalon"},
+      {"youtube", "https://www.youtube.com/embed/abc", "https://www.youtube.com/channel/UC1"},
+      {"tiktok", "https://www.tiktok.com/@hive/video/71", "https://www.tiktok.com/@hive"},
+      {"linkedin", "https://www.linkedin.com/posts/hive_1", "https://www.linkedin.com/company/hive"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = std::string("<a href=\"") + c.post + "\">post</a><a href=\"" +
+                             c.profile + "\">profile</a>";
+    auto f = scan(body);
+    ASSERT_TRUE(f.socials.contains(c.key)) << c.post;
+    EXPECT_EQ(f.socials.at(c.key), std::string(c.profile).substr(0, std::string(c.profile).find('?')))
+        << c.post;
+  }
+}
+
 }  // namespace
 }  // namespace pemberlox

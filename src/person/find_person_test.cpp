@@ -111,5 +111,77 @@ TEST(FindPerson, CustomersWordsAreNoStatements) {
   EXPECT_EQ(p->title, "Owner");
 }
 
+// The story, the page head and the business's own name are read only when
+// the usual statements and structured data name no one.
+TEST(FindPerson, FurtherSignalsOnlyWhenNobodyElse) {
+  const std::string story = "<p>Ana Ruiz founded Lopez Plumbing in 2001.</p>";
+  auto p = find({{kHome, page(story)}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Ana Ruiz");
+  EXPECT_EQ(p->title, "Founder");
+
+  p = find({{kHome, page(story)}, {kAbout, page("<p>Maria Lopez, Office Manager</p>")}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Maria Lopez");  // a statement, however low its role, comes first
+}
+
+TEST(FindPerson, DescriptionAndTitleOfTheHomePage) {
+  const std::string head =
+      "<html><head><title>Austin Plumber - Lopez Plumbing</title><meta name=\"description\" "
+      "content=\"Matt Ruiz opened Lopez Plumbing in 2003.\"></head><body>";
+  auto p = find({{kHome, head + "<h2>Matt Ruiz</h2><p>Licensed since 1999.</p></body></html>"}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Matt Ruiz");
+  EXPECT_EQ(p->title, "Owner");
+  // Named only in the description: not trusted.
+  EXPECT_FALSE(find({{kHome, head + "<p>Licensed since 1999.</p></body></html>"}}).has_value());
+
+  p = FindPerson("Ruiz Family Dentistry", "https://ruizdental.com/", {},
+                 {{"https://ruizdental.com/",
+                   "<title>Austin Dentist | Dr. Ana Ruiz</title><h1>Dr. Ana Ruiz</h1>"}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Ana Ruiz");
+  EXPECT_EQ(p->title, "Dentist");
+}
+
+TEST(FindPerson, PractitionerTheBusinessIsNamedAfter) {
+  const std::string site = "https://haleylaw.com/";
+  auto p = FindPerson("William H. Haley, Attorney at Law", site, {},
+                      {{site, "<h1>William H. Haley</h1><p>Wills and estates.</p>"}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "William H. Haley");
+  EXPECT_EQ(p->title, "Attorney");
+  // The site must name the person too.
+  EXPECT_FALSE(FindPerson("William H. Haley, Attorney at Law", site, {},
+                          {{site, "<h1>Wills and estates</h1>"}}));
+}
+
+// Founders of a business the site says was sold are its history, whichever
+// signal named them; an owner today still counts.
+TEST(FindPerson, FoundersOfASoldBusinessAreNotTheContact) {
+  const std::string sold = "<p>Lopez Plumbing was acquired in 2004.</p>";
+  EXPECT_FALSE(find({{kHome, page("<p>The company was founded by Maria Lopez and Ana Ruiz.</p>")},
+                     {kAbout, page(sold)}}));
+  EXPECT_FALSE(find({{kHome, page("<p>Maria Lopez founded Lopez Plumbing.</p>" + sold)}}));
+  auto p = find({{kHome, page("<p>Maria Lopez founded Lopez Plumbing.</p>" + sold +
+                              "<p>Ana Ruiz, Owner</p>")}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Ana Ruiz");
+  p = find({{kHome, page("<p>The company was founded by Maria Lopez.</p>"
+                         "<p>In 2010 we acquired Rivera Drains.</p>")}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "Maria Lopez");
+}
+
+// A paragraph too long for a statement line still tells the story.
+TEST(FindPerson, StoryInALongParagraph) {
+  const std::string filler(700, 'x');
+  auto p = find({{kAbout, page("<p>We fix pipes " + filler +
+                               ". John Howard became President of the company in 1999.</p>")}});
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->name, "John Howard");
+  EXPECT_EQ(p->title, "President");
+}
+
 }  // namespace
 }  // namespace pemberlox

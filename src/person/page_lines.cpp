@@ -56,7 +56,7 @@ const Patterns& patterns() {
 
 }  // namespace
 
-std::vector<std::string> pageLines(std::string_view body) {
+std::vector<std::string> pageLines(std::string_view body, size_t maxBytes) {
   const Patterns& p = patterns();
   std::string text(body);
   for (const auto& re : p.dropped) RE2::GlobalReplace(&text, *re, "\n");
@@ -72,7 +72,7 @@ std::vector<std::string> pageLines(std::string_view body) {
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
     const std::string collapsed = collapseBlanks(piece);
     const std::string_view line = trimSpace(collapsed);
-    if (!line.empty() && line.size() <= kMaxLineBytes) lines.emplace_back(line);
+    if (!line.empty() && line.size() <= maxBytes) lines.emplace_back(line);
   }
   return lines;
 }

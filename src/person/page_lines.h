@@ -15,8 +15,13 @@ namespace pemberlox {
 // is dropped rather than cut.
 inline constexpr size_t kMaxLineBytes = 599;
 
+// A paragraph of a business's story may run longer than a statement line;
+// longer ones are still dropped.
+inline constexpr size_t kMaxParagraphBytes = 4000;
+
 // The non-empty lines of visible text of `body` (valid UTF-8, as the page
-// fetcher delivers it), in page order, blanks collapsed and trimmed.
-std::vector<std::string> pageLines(std::string_view body);
+// fetcher delivers it), in page order, blanks collapsed and trimmed, each at
+// most `maxBytes` long.
+std::vector<std::string> pageLines(std::string_view body, size_t maxBytes = kMaxLineBytes);
 
 }  // namespace pemberlox

@@ -1,8 +1,10 @@
 #include "person/person_finder.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "person/name_checks.h"
+#include "person/sole_practitioner.h"
 #include "person/text.h"
 #include "person/this_business.h"
 #include "person/titles.h"
@@ -13,6 +15,8 @@ namespace {
 
 // Two of the business's words in a name make it the business's name.
 constexpr int kBusinessNameWords = 2;
+// rolePrio of a title that makes someone a founder and nothing more.
+constexpr int kFounderPrio = 3;
 
 }  // namespace
 
@@ -63,6 +67,32 @@ std::optional<Person> personFinder::best() const {
     if (top == nullptr || rank(c) > rank(*top)) top = &c;
   if (top == nullptr) return std::nullopt;
   return top->person;
+}
+
+bool personFinder::hasFounders() const {
+  return std::ranges::any_of(cands, [](const auto& entry) { return entry.second.prio == kFounderPrio; });
+}
+
+void personFinder::dropFounders() {
+  std::erase_if(cands, [](const auto& entry) { return entry.second.prio == kFounderPrio; });
+}
+
+void personFinder::scanPractitioners(std::string_view businessName, std::string_view pageTitle,
+                                     const std::vector<std::string>& lines,
+                                     std::string_view pageURL) {
+  const auto offer = [&](const Practitioner& p) {
+    const std::string name = validName(p.name, NameCheck::kStrict, locals);
+    if (name.empty()) return;
+    const bool shown = seen.contains(personKey(name)) ||
+                       std::ranges::any_of(lines, [&](const std::string& l) {
+                         return l.find(name) != std::string::npos;
+                       });
+    if (shown) add(name, p.title, pageURL, kStoryWeight);
+  };
+  if (Practitioner p = practitionerInBusinessName(businessName); !p.name.empty()) offer(p);
+  if (auto p = markedPractitioner(pageTitle)) offer(*p);
+  for (const std::string& line : lines)
+    if (auto p = copyrightPractitioner(line)) offer(*p);
 }
 
 bool personFinder::isBusinessName(std::string_view name) const {

@@ -6,6 +6,7 @@
 // word sets it reads are shared read-only by all workers.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ namespace pemberlox {
 // A sighting in structured data is worth more than one in running text.
 inline constexpr int kStructuredWeight = 3;
 inline constexpr int kTextWeight = 2;
+// The business's story, its name and its page titles are read only when the
+// structured data and the statements name no one, and count for less.
+inline constexpr int kStoryWeight = 1;
 
 // One candidate: the person as first seen (title as chosen so far) and the
 // figures that rank it.
@@ -36,6 +40,7 @@ struct personFinder {
   std::vector<std::string> locals;                    // local parts of the site's e-mail addresses
   std::unordered_map<std::string, personCand> cands;  // by personKey of the name
   int n = 0;                                          // candidates created so far
+  std::map<std::string, std::string> seen;  // full names in the site's text, by personKey
 
   // Offers a sighting. A known person takes the new title only when it ranks
   // higher or the old one was empty; name and source stay the first ones.
@@ -58,6 +63,29 @@ struct personFinder {
   // True unless `afterRole` starts with an "of"/"at" tail that names some
   // other business ("Owner of Lopez Bakery" on a plumber's site).
   bool okAfterRole(std::string_view afterRole) const;
+
+  // The business's story (story_statements.cpp), read when the statements
+  // found no one. noteNames remembers the full names in a page's text;
+  // seenName turns a statement's subject into a full name: itself when it is
+  // one, or the one full name seen whose first name or surname it is.
+  void noteNames(const std::vector<std::string>& lines);
+  std::string seenName(std::string_view subject) const;
+  // Offers who founded, opened, owns or became the head of this business, and
+  // names given a title of the page's own beside a role. With `seenOnly`, only
+  // names also seen in the site's text count (for a page's description).
+  void scanStory(const std::vector<std::string>& lines, std::string_view pageURL, bool seenOnly);
+  // True when a line says this business was sold or acquired.
+  bool siteSaysSold(const std::vector<std::string>& lines) const;
+  // Whether some candidate is only a founder, and forgetting those: after a
+  // sale they are history.
+  bool hasFounders() const;
+  void dropFounders();
+
+  // Sole practitioners (person_finder.cpp): the person the business is named
+  // after, or whom a page's title or copyright line names with a professional
+  // mark, when the site's text names them too.
+  void scanPractitioners(std::string_view businessName, std::string_view pageTitle,
+                         const std::vector<std::string>& lines, std::string_view pageURL);
 };
 
 // A fresh finder for the business `name` whose site starts at `startURL`;

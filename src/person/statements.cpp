@@ -15,19 +15,6 @@ namespace pemberlox {
 
 namespace {
 
-// A person's name: a capitalised first name (maybe hyphenated), an optional
-// middle initial, then one or two surname parts, each maybe after particles
-// such as "de la" or "van", with inner apostrophes and one hyphen allowed.
-constexpr std::string_view kName =
-    "([A-Z][a-z]+(?:-[A-Z][a-z]+)?(?:\\s+[A-Z]\\.)?(?:\\s+(?:(?:de|del|da|di|la|le|van|von|"
-    "du|dos|das)\\s+)*[A-Z][a-zA-Z'’]*[a-z](?:-[A-Z][a-zA-Z'’]*[a-z])?){1,2})";
-// The roles worth naming a contact by, in any letter case; no group of its own.
-constexpr std::string_view kRole =
-    "(?i:(?:owner[\\s-]*(?:&|and|/)?\\s*operator|co-?owner|owner(?:\\s*(?:&|and|/)\\s*(?:"
-    "founder|ceo|president))?|(?:co-?)?founder(?:\\s*(?:&|and|/|,)\\s*(?:owner|ceo|president|"
-    "principal))?|president(?:\\s*(?:&|and|/)\\s*ceo)?|chief executive officer|ceo|"
-    "proprietor|principal|managing partner|managing director|general manager|operations "
-    "manager|office manager))";
 // What follows a role: "of"/"at" and whom.
 constexpr std::string_view kAfterRole = "^\\s*(?i:of|at)\\s+(.{1,60})";
 // "Founded by ... in 1987" tells the story of an earlier generation, whose
@@ -76,6 +63,10 @@ struct Patterns {
   RE2 nameLine{cat({"^", n, "$"}), patternOptions()};
   RE2 roleLine{cat({"^(?i:the\\s+)?(", r, ")(?:\\s+(?i:of|at)\\s+(.{1,60}))?$"}), patternOptions()};
   RE2 afterRole{kAfterRole, patternOptions()};
+  // A second title joined to the role: " and Contractor", " & Business Manager",
+  // ending the line or followed by punctuation.
+  RE2 partnerRole{"^\\s*(&|and)\\s+([A-Z][a-z]+(?:\\s+[A-Z][a-z]+)?)\\s*(?:$|[,.;:(|])",
+                  patternOptions()};
   RE2 oldYear{kOldYear, patternOptions()};
 };
 
@@ -139,6 +130,18 @@ bool roleEndsCleanly(std::string_view line, size_t roleEnd, std::string_view rol
   return true;
 }
 
+std::string roleWithPartner(std::string_view line, size_t roleEnd, std::string_view role,
+                            const std::vector<std::string>& biz) {
+  re2::StringPiece joiner, partner;
+  const std::string_view rest = line.substr(roleEnd);
+  if (!RE2::PartialMatch(re2::StringPiece(rest.data(), rest.size()), patterns().partnerRole,
+                         &joiner, &partner) ||
+      knownFirst(view(partner)) || mentionsBusiness(view(partner), biz)) {
+    return std::string(role);
+  }
+  return std::string(role) + " " + std::string(view(joiner)) + " " + std::string(view(partner));
+}
+
 bool personFinder::okAfterRole(std::string_view afterRole) const {
   re2::StringPiece tail;
   if (!RE2::PartialMatch(re2::StringPiece(afterRole.data(), afterRole.size()), patterns().afterRole,
@@ -150,7 +153,7 @@ bool personFinder::okAfterRole(std::string_view afterRole) const {
 
 void personFinder::scanText(const std::vector<std::string>& lines, std::string_view pageURL) {
   const Patterns& p = patterns();
-  const auto offer = [&](std::string_view rawName, std::string_view title) {
+  const auto offer = [&](std::string_view rawName, const auto& title) {
     const std::string name = validName(rawName, NameCheck::kStrict, locals);
     if (!name.empty()) add(name, title, pageURL, kTextWeight);
   };
@@ -169,7 +172,10 @@ void personFinder::scanText(const std::vector<std::string>& lines, std::string_v
           if (!roleEndsCleanly(line, roleEnd, view(g[2]))) return;
           if (!okAfterRole(line.substr(roleEnd))) return;
         }
-        offer(view(g[1]), view(g[2]));
+        // "Jon Manos, Owner and Contractor" keeps the title the page gives him.
+        const size_t roleEnd = offsetIn(line, g[2]) + g[2].size();
+        offer(view(g[1]), bracket ? std::string(view(g[2]))
+                                  : roleWithPartner(line, roleEnd, view(g[2]), biz));
       });
     }
 

@@ -212,5 +212,23 @@ TEST(StatementGuards, OkAfterRole) {
   EXPECT_FALSE(f.okAfterRole(" AT Acme Roofing"));
 }
 
+// A second title the page joins to the role stays with it, as written.
+TEST(ScanText, SecondTitleKeptWithTheRole) {
+  struct Case {
+    std::string line;
+    F want;
+  } cases[] = {
+      {"Jon Manos, Owner and Contractor", {{"Jon Manos", "Owner and Contractor", 1}}},
+      {"Anne Manos - Owner & Business Manager, since 1990",
+       {{"Anne Manos", "Owner & Business Manager", 1}}},
+      {"Maria Lopez, Owner and Maria Ruiz, Manager", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez, Owner and proud mother", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez, Owner and Lopez Plumbing's heart", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez, Owner and Lopez Plumbing", {{"Maria Lopez", "Owner", 1}}},
+      {"Maria Lopez (Owner and Contractor)", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan({c.line}), c.want) << c.line;
+}
+
 }  // namespace
 }  // namespace pemberlox
