@@ -233,12 +233,7 @@ class TimingFiles : public Files {
     Status s = realFiles().writeFile(path, data, mode, /*flush=*/false);
     writeMs += msSince(t0);
     if (!s || !flush) return s;
-    t0 = Clock::now();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) s = fail(Error::fromErrno("fsync " + path, errno));
-    if (fd >= 0) ::close(fd);
-    flushMs += msSince(t0);
-    return s;
+    return timedFlush(path);
   }
   // The save's own write: the time includes waiting for the encoder, which
   // makes the pieces while they are written.
@@ -248,7 +243,12 @@ class TimingFiles : public Files {
     Status s = realFiles().writeFilePieces(path, next, mode, /*flush=*/false);
     writeMs += msSince(t0);
     if (!s || !flush) return s;
-    t0 = Clock::now();
+    return timedFlush(path);
+  }
+  // The flush a flushed write does, timed on its own.
+  Status timedFlush(const std::string& path) {
+    const auto t0 = Clock::now();
+    Status s;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) s = fail(Error::fromErrno("fsync " + path, errno));
     if (fd >= 0) ::close(fd);

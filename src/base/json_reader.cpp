@@ -76,12 +76,22 @@ class BoundedStream {
   mutable bool hitEnd_ = false;
 };
 
+// The parser is run with numbers as text, so these never arrive; a handler
+// that inherits them refuses any that would.
+struct NumbersAsTextOnly {
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  bool Double(double) { return false; }
+};
+
 // Passes the parser's events on to a document, except numbers, which come as
 // text: RapidJSON's own conversion of a long or tiny number reads outside its
 // tables (and gave wrong values or crashed), so readJsonNumber does it. The
 // parser still checks each number's grammar and refuses integer parts and
 // exponents far beyond a double, as before.
-class DocumentBuilder {
+class DocumentBuilder : public NumbersAsTextOnly {
  public:
   explicit DocumentBuilder(JsonDocument& doc) : doc_(doc) {}
 
@@ -110,12 +120,6 @@ class DocumentBuilder {
   bool EndObject(rapidjson::SizeType members) { return doc_.EndObject(members); }
   bool StartArray() { return doc_.StartArray(); }
   bool EndArray(rapidjson::SizeType elements) { return doc_.EndArray(elements); }
-  // Numbers only ever arrive as text.
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(int64_t) { return false; }
-  bool Uint64(uint64_t) { return false; }
-  bool Double(double) { return false; }
 
  private:
   JsonDocument& doc_;
@@ -123,7 +127,7 @@ class DocumentBuilder {
 
 // Passes the parser's events on to a JsonEvents, numbers converted by
 // readJsonNumber as for a document.
-class EventsAdapter {
+class EventsAdapter : public NumbersAsTextOnly {
  public:
   explicit EventsAdapter(JsonEvents& events) : events_(events) {}
 
@@ -141,11 +145,6 @@ class EventsAdapter {
   bool EndObject(rapidjson::SizeType) { return events_.endObject(); }
   bool StartArray() { return events_.startArray(); }
   bool EndArray(rapidjson::SizeType) { return events_.endArray(); }
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(int64_t) { return false; }
-  bool Uint64(uint64_t) { return false; }
-  bool Double(double) { return false; }
 
  private:
   JsonEvents& events_;
