@@ -51,8 +51,11 @@ async function quit() {
   await flush();
   try {
     await api("/quit", "POST");
-  } catch {
-    // The program may be gone already; the page says closed either way.
+  } catch (err) {
+    // The program did not take the quit: it may still be running, so the
+    // page stays usable rather than saying it is closed.
+    toast("Couldn't quit Pemberlox: " + (err && err.message ? err.message : String(err)), { error: true });
+    return;
   }
   wholePage("Pemberlox is closed", "You can close this tab.");
 }

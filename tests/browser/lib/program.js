@@ -37,6 +37,7 @@ async function startProgram({ seed, env = {} } = {}) {
     address,
     origin: url.origin,
     token: url.searchParams.get("t"),
+    child,
     home,
     dataDir,
     downloads: path.join(home, "Downloads"),

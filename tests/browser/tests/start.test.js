@@ -87,3 +87,35 @@ test("narrower windows drop columns, then the picture, then the sidebar; reduced
   assert.equal(spin, "0s");
   await page.close();
 });
+
+test("in a browser, Quit flushes, and a refused quit keeps the page and says so", async () => {
+  const own = await startProgram({ seed: seed.dataFile([seed.lead(1)]) });
+  const page = await browser.page();
+  try {
+    // The page as the browser fallback sees it: the program's window could not be made.
+    await page.route("**/api/bootstrap", async (route) => {
+      const res = await route.fetch();
+      await route.fulfill({ response: res, json: { ...(await res.json()), desktop: false } });
+    });
+    const refuse = (route) => route.fulfill({ status: 500, contentType: "application/json", body: "{\"error\":\"Something went wrong. Try again.\"}" });
+    await page.route("**/api/quit", refuse);
+    await openApp(page, own);
+    await page.locator("#quit").click();
+    await page.locator(".toast-error", { hasText: "Couldn't quit Pemberlox: Something went wrong. Try again." }).waitFor();
+    assert.equal(await page.locator(".whole").count(), 0, "the page stays");
+    assert.equal(await page.locator(".side").isVisible(), true);
+
+    await page.unroute("**/api/quit", refuse);
+    const ended = new Promise((resolve) => own.child.once("exit", resolve));
+    await page.locator("#quit").click();
+    const box = page.locator(".whole");
+    await box.waitFor();
+    assert.equal(await box.locator("b").textContent(), "Pemberlox is closed");
+    assert.equal(await box.locator("p").textContent(), "You can close this tab.");
+    assert.equal(await ended, 0, "the program ends after the quit");
+    assert.deepEqual(page.problems.filter((p) => !p.includes("500")), []);
+  } finally {
+    await page.close();
+    await own.stop();
+  }
+});
