@@ -1,17 +1,54 @@
 #include "api/json_io.h"
 
-#include <malloc.h>
-
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "api/error_status.h"
 #include "base/http_status.h"
+#include "base/piece_queue.h"
 
 namespace pemberlox {
 namespace {
 
 constexpr const char* kJSONType = "application/json";
+
+// Pieces of a streamed answer: large enough that each send is worth its call,
+// small enough that the first goes out at once.
+constexpr size_t kPieceBytes = 1 << 20;
+
+// A streamed answer's pieces and the thread that encodes them. The queue takes
+// any number of pieces, so the encoder never waits for the client; pieces
+// the client has taken go back to the encoder for reuse.
+struct StreamedAnswer {
+  PieceQueue pieces{std::numeric_limits<size_t>::max()};
+  std::thread encoder;
+
+  // Stops taking pieces (the encoder then drops the rest) and waits for the encoder.
+  void finish() {
+    pieces.stop();
+    if (encoder.joinable()) encoder.join();
+  }
+  ~StreamedAnswer() { finish(); }
+};
+
+void encodeInPieces(PieceQueue& pieces,
+                    const std::function<std::optional<Error>(JsonWriter&)>& write) {
+  std::string piece;
+  piece.reserve(kPieceBytes + kPieceBytes / 4);
+  JsonWriter w(piece, /*indent=*/false);
+  w.spillAt(kPieceBytes, [&](std::string& full) { pieces.send(full); });
+  if (write(w)) {
+    pieces.abandon();
+    return;
+  }
+  piece.push_back('\n');
+  pieces.send(piece);
+  pieces.finish();
+}
 
 }  // namespace
 
@@ -32,32 +69,31 @@ void writeEncoded(httplib::Response& res, int status, std::string json,
   res.set_content(json, kJSONType);
 }
 
-void writeLargeJSON(httplib::Response& res,
-                    const std::function<std::optional<Error>(JsonWriter&)>& write) {
-  // The last owner of the bytes frees them and hands the heap's free memory
-  // back to the system: tens of MB that would otherwise stay with the process.
-  std::shared_ptr<std::string> json(new std::string, [](std::string* bytes) {
-    delete bytes;
-    malloc_trim(0);
-  });
-  JsonWriter w(*json, /*indent=*/false);
-  if (const std::optional<Error> err = write(w)) {
-    writeEncoded(res, 200, std::string(), err);
-    return;
+void writeStreamedJSON(httplib::Response& res,
+                       const std::function<std::optional<Error>(JsonWriter&)>& write) {
+  auto answer = std::make_shared<StreamedAnswer>();
+  try {
+    answer->encoder = std::thread([pieces = &answer->pieces, write] {
+      encodeInPieces(*pieces, write);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the answer is encoded here, before it is sent.
+    encodeInPieces(answer->pieces, write);
   }
-  // The line break goes out after the bytes rather than being appended to
-  // them, which could copy them all into a larger buffer.
-  static constexpr char kLineBreak = '\n';
-  const size_t length = json->size() + 1;
   res.status = 200;
-  res.set_content_provider(
-      length, kJSONType,
-      [json](size_t offset, size_t wanted, httplib::DataSink& sink) {
-        if (offset < json->size()) {
-          return sink.write(json->data() + offset, std::min(wanted, json->size() - offset));
+  res.set_chunked_content_provider(
+      kJSONType,
+      [answer](size_t, httplib::DataSink& sink) {
+        const std::optional<std::string_view> piece = answer->pieces.next();
+        if (!piece) return false;  // the encoding failed: the answer is cut short
+        if (piece->empty()) {
+          sink.done();
+          return true;
         }
-        return sink.write(&kLineBreak, 1);
-      });
+        return sink.write(piece->data(), piece->size());
+      },
+      // Sent whole or not, the encoder is waited for here, on the connection's thread.
+      [answer](bool) { answer->finish(); });
 }
 
 void writeErr(httplib::Response& res, const Error& err) {

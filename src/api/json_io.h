@@ -58,12 +58,17 @@ void writeJSON(httplib::Response& res, const T& value) {
   writeEncoded(res, 200, std::move(out), w.error());
 }
 
-// The same answer as writeJSON for a value too large to copy: `write` writes
-// it into a JsonWriter and gives the writer's error, and the answer is sent
-// from the encoded bytes themselves. Their memory goes back to the system
-// once sent.
-void writeLargeJSON(httplib::Response& res,
-                    const std::function<std::optional<Error>(JsonWriter&)>& write);
+// The same answer as writeJSON for a value too large to copy, sent while it
+// is encoded: `write` writes it into a JsonWriter on a thread of its own and
+// gives the writer's error, and the bytes go out in pieces as they are made,
+// each freed once sent. The encoding never waits for the connection, so a
+// lock that `write` holds is held for the encoding alone, however slowly the
+// client reads; and the whole answer is never in memory at once while the
+// client keeps up. The status is sent before the encoding ends: an encoding
+// error cuts the answer short (the client sees a broken answer, never a
+// shorter one that looks whole).
+void writeStreamedJSON(httplib::Response& res,
+                       const std::function<std::optional<Error>(JsonWriter&)>& write);
 
 // An error answer {"error": message} under the status of the error's kind
 // (statusOf). The message is the user error's sentence when one is anywhere

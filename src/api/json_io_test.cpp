@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <string>
 
@@ -86,6 +89,106 @@ TEST(WriteJSONTest, AValueThatCannotBeWrittenIsAnError) {
   EXPECT_EQ(res.status, 500);
   EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
   EXPECT_TRUE(res.body.starts_with("{\"error\":")) << res.body;
+}
+
+// What a client of a streamed answer gets, with the provider run as the
+// server runs it: the bytes, and whether they ended whole or were cut.
+struct Streamed {
+  std::string bytes;
+  bool whole = false;
+  bool cut = false;
+};
+
+Streamed drain(httplib::Response& res) {
+  Streamed out;
+  httplib::DataSink sink;
+  sink.write = [&](const char* data, size_t n) {
+    out.bytes.append(data, n);
+    return true;
+  };
+  sink.done = [&] { out.whole = true; };
+  sink.is_writable = [] { return true; };
+  while (!out.whole && !out.cut) {
+    if (!res.content_provider_(out.bytes.size(), 0, sink)) out.cut = true;
+  }
+  return out;
+}
+
+// An array of `n` probes with names long enough that it spans several pieces.
+void writeProbes(JsonWriter& w, int n) {
+  w.beginArray();
+  for (int i = 0; i < n; ++i) writeJSONValue(w, Probe{std::string(200, 'a' + i % 26), i});
+  w.endArray();
+}
+
+TEST(WriteStreamedJSONTest, AnswerOfManyPiecesArrivesAsWriteJSONWouldWriteIt) {
+  constexpr int kProbes = 40'000;  // about 9 MB, nine pieces
+  httplib::Response whole;
+  writeJSON(whole, [](JsonWriter& w) { writeProbes(w, kProbes); });
+
+  // The encoding finishes without anybody reading: the connection never holds it up.
+  std::promise<void> encoded;
+  httplib::Response res;
+  writeStreamedJSON(res, [&](JsonWriter& w) {
+    writeProbes(w, kProbes);
+    encoded.set_value();
+    return w.error();
+  });
+  ASSERT_EQ(encoded.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
+  const Streamed got = drain(res);
+  EXPECT_TRUE(got.whole);
+  EXPECT_EQ(got.bytes.size(), whole.body.size());
+  EXPECT_TRUE(got.bytes == whole.body);
+
+  httplib::Response empty;
+  writeStreamedJSON(empty, [](JsonWriter& w) {
+    w.beginArray();
+    w.endArray();
+    return w.error();
+  });
+  EXPECT_EQ(drain(empty).bytes, "[]\n");
+}
+
+TEST(WriteStreamedJSONTest, AnEncodingErrorCutsTheAnswerShort) {
+  httplib::Response res;
+  writeStreamedJSON(res, [](JsonWriter& w) {
+    w.beginArray();
+    for (int i = 0; i < 10'000; ++i) writeJSONValue(w, Probe{std::string(200, 'x'), i});
+    w.number(std::numeric_limits<double>::infinity());
+    w.endArray();
+    return w.error();
+  });
+  const Streamed got = drain(res);
+  EXPECT_TRUE(got.cut);
+  EXPECT_FALSE(got.whole);
+  EXPECT_FALSE(got.bytes.ends_with("]\n"));
+}
+
+TEST(WriteStreamedJSONTest, AClientThatLeavesEarlyStopsNothingElse) {
+  // The answer is dropped after its first piece; the encoder is waited for and ends.
+  std::atomic<bool> ended = false;
+  {
+    httplib::Response res;
+    writeStreamedJSON(res, [&](JsonWriter& w) {
+      writeProbes(w, 20'000);
+      ended = true;
+      return w.error();
+    });
+    httplib::DataSink sink;
+    std::string first;
+    sink.write = [&](const char* data, size_t n) {
+      first.append(data, n);
+      return true;
+    };
+    sink.done = [] {};
+    sink.is_writable = [] { return true; };
+    ASSERT_TRUE(res.content_provider_(0, 0, sink));
+    EXPECT_FALSE(first.empty());
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST(WriteErrTest, ChoosesTheMessageAndTheStatusByKind) {

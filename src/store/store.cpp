@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -62,17 +63,46 @@ void fillDefaults(DataFile& d) {
   if (s.templates.empty()) s.templates = starterTemplates(s.emailSubject, s.emailBody);
 }
 
-// Writes `bytes` to `path` whole, through `path` + ".tmp" and a rename. A
-// write that fails takes its partial temporary file away with it, so no
-// half-written file is left to be mistaken for data.
-Status replaceFile(Files& files, const std::string& path, std::string_view bytes, bool flush) {
-  const std::string tmp = path + std::string(kTempSuffix);
-  if (Status s = files.writeFile(tmp, bytes, kFileMode, flush); !s) {
-    (void)files.removeFile(tmp);
-    return s;
+// The backup copy of the file as read, written on a thread of its own while
+// the caller decodes the same bytes: on a large list that hides most of the
+// writing. leads.json itself stays the authority until the first save, so the
+// backup needs no flush, and a failed one is only a missing backup.
+class BackupWrite {
+ public:
+  BackupWrite(Files& files, std::string path, std::string_view bytes)
+      : files_(files), path_(std::move(path)), tmp_(path_ + std::string(kTempSuffix)) {
+    try {
+      writer_ = std::thread([this, bytes] { written_ = writeTemporary(bytes); });
+    } catch (const std::system_error&) {
+      written_ = writeTemporary(bytes);  // no thread to be had: written here, in turn
+    }
   }
-  return files.rename(tmp, path);
-}
+  BackupWrite(const BackupWrite&) = delete;
+  BackupWrite& operator=(const BackupWrite&) = delete;
+  ~BackupWrite() { finish(/*keep=*/false); }
+
+  // Waits for the write; with `keep`, a whole temporary file replaces the
+  // backup, otherwise it is taken away.
+  void finish(bool keep) {
+    if (writer_.joinable()) writer_.join();
+    if (finished_) return;
+    finished_ = true;
+    if (keep && written_ && files_.rename(tmp_, path_)) return;
+    (void)files_.removeFile(tmp_);
+  }
+
+ private:
+  bool writeTemporary(std::string_view bytes) {
+    return bool(files_.writeFile(tmp_, bytes, kFileMode, /*flush=*/false));
+  }
+
+  Files& files_;
+  const std::string path_;
+  const std::string tmp_;
+  bool written_ = false;
+  bool finished_ = false;
+  std::thread writer_;
+};
 
 // `text` with the folder's path left out: the file names alone, or "data
 // folder" for the folder itself. The folder's path names the user's home.
@@ -109,7 +139,13 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
     if (bytes.error().code() != std::errc::no_such_file_or_directory) return fail(bytes.error());
     d.version = kNewFileVersion;
   } else {
-    if (Status decoded = readDataFile(*bytes, d); !decoded) {
+    // The backup's bytes go to its temporary file while the file is decoded;
+    // they replace the earlier backup only once the file has proved readable,
+    // so a broken file never takes the place of a good backup.
+    BackupWrite backupWrite(files, backup, *bytes);
+    Status decoded = readDataFile(*bytes, d);
+    backupWrite.finish(/*keep=*/bool(decoded));
+    if (!decoded) {
       // The file stays as it is and the program does not start, so nothing
       // the user has is overwritten; the copy is a second safety net.
       (void)files.writeFile(st->path_ + std::string(kBrokenSuffix) + salvageStamp(), *bytes,
@@ -117,9 +153,6 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
       // The user sees the sentence; the log gets the parser's reason too.
       return fail(Error::user(std::string(kBrokenFileMessage)).wrap(decoded.error().text()));
     }
-    // leads.json itself stays the authority until the first save, so the
-    // backup needs no flush, and a failed one is only a missing backup.
-    (void)replaceFile(files, backup, *bytes, /*flush=*/false);
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
   }
 
