@@ -323,6 +323,20 @@ TEST_F(StoreTest, FileThatDoesNotParseIsSalvagedAndLeftAlone) {
   }
 }
 
+TEST_F(StoreTest, ABrokenFileLeavesTheEarlierBackupAsItWas) {
+  const std::string good = R"({"version": 1, "leads": [{"id": "a", "name": "Kept"}]})";
+  writeFile(good);
+  ASSERT_TRUE(OpenStore(dataDir, env()));
+  ASSERT_EQ(readBytes(dataDir + "/leads.backup.json"), good);
+
+  // The backup is written while the file is read; a file that proves broken
+  // must not take the good backup's place, nor leave its partial copy.
+  writeFile(R"({"version": 1, "leads": [{"id": "a", "name": )" + std::string(1 << 20, ' '));
+  ASSERT_FALSE(OpenStore(dataDir, env()));
+  EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), good);
+  EXPECT_FALSE(fs::exists(dataDir + "/leads.backup.json.tmp"));
+}
+
 TEST_F(StoreTest, WhiteSpaceAfterTheDocumentIsFine) {
   DataFile full;
   full.version = 1;
