@@ -82,24 +82,37 @@ const Route* findRoute(std::span<const Route> routes, std::string_view method,
   return nullptr;
 }
 
-void handleRequest(App& app, std::span<const Route> routes, const httplib::Request& req,
-                   httplib::Response& res) {
+bool refusedByGuards(App& app, std::span<const Route> routes, const httplib::Request& req,
+                     httplib::Response& res) {
   if (!hostAllowed(req.get_header_value(std::string(kHostHeader)))) {
     writeForbidden(res);
-    return;
+    return true;
   }
   setGuardedHeaders(res);
+  PathParams params;
+  const Route* route = findRoute(routes, req.method, req.path, params);
+  if (route != nullptr && route->token && !tokenAllowed(req, app.token)) {
+    writeForbidden(res);
+    return true;
+  }
+  return false;
+}
+
+void dispatchRequest(App& app, std::span<const Route> routes, const httplib::Request& req,
+                     httplib::Response& res) {
   PathParams params;
   const Route* route = findRoute(routes, req.method, req.path, params);
   if (route == nullptr) {
     serveUIFile(req, res);
     return;
   }
-  if (route->token && !tokenAllowed(req, app.token)) {
-    writeForbidden(res);
-    return;
-  }
   route->handler(app, req, res, params);
+}
+
+void handleRequest(App& app, std::span<const Route> routes, const httplib::Request& req,
+                   httplib::Response& res) {
+  if (refusedByGuards(app, routes, req, res)) return;
+  dispatchRequest(app, routes, req, res);
 }
 
 }  // namespace pemberlox

@@ -43,4 +43,13 @@ const Route* findRoute(std::span<const Route> routes, std::string_view method,
 void handleRequest(App& app, std::span<const Route> routes, const httplib::Request& req,
                    httplib::Response& res);
 
+// The two parts of handleRequest, for a request whose body is read between
+// them: the host and token guards, which need only the head (true when one
+// refused the request, with the answer written; otherwise the headers of a
+// guarded answer are set), and the route's handler or the file server.
+bool refusedByGuards(App& app, std::span<const Route> routes, const httplib::Request& req,
+                     httplib::Response& res);
+void dispatchRequest(App& app, std::span<const Route> routes, const httplib::Request& req,
+                     httplib::Response& res);
+
 }  // namespace pemberlox

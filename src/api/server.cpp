@@ -152,6 +152,14 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
   const HandlerWithContentReader withBody = [&app, routes](const httplib::Request& req,
                                                            httplib::Response& res,
                                                            const httplib::ContentReader& reader) {
+    // The guards need only the head: a caller they turn away is answered
+    // before its body is read, so a slow or endless body from a page without
+    // the token holds no worker. The unread body ends the connection.
+    if (refusedByGuards(app, routes, req, res)) {
+      closeConnectionAfterAnswer();
+      res.set_header("Connection", "close");
+      return;
+    }
     std::string body;
     if (!readBody(req, reader, body)) {
       // The stream no longer lines up with request boundaries.
@@ -162,7 +170,7 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
     }
     httplib::Request full = req;
     full.body = std::move(body);
-    handleRequest(app, routes, full, res);
+    dispatchRequest(app, routes, full, res);
   };
   Get(".*", plain);
   Options(".*", plain);

@@ -251,6 +251,38 @@ TEST_F(ServerTest, ARequestSentBeforeTheClientStopsSendingIsAnswered) {
   EXPECT_THAT(answer, ::testing::EndsWith("pemberlox"));
 }
 
+TEST_F(ServerTest, CallersTheGuardsTurnAwayAreAnsweredBeforeTheirBodyIsRead) {
+  options_.bodyReadTimeout = std::chrono::seconds(5);
+  start();
+  const std::string length = "Content-Length: 100000\r\n";
+  struct Case {
+    const char* what;
+    std::string head;
+  } cases[] = {
+      {"no token", "PUT /api/settings HTTP/1.1\r\nHost: " + host() + "\r\n" + length},
+      {"a wrong token", "POST /api/quit HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: nope\r\n" +
+                            length},
+      {"a foreign host", "POST /api/quit HTTP/1.1\r\nHost: example.com\r\nX-Token: " + token() +
+                             "\r\n" + length},
+  };
+  for (const Case& c : cases) {
+    // Only the head and the first bytes of the body are sent; the rest never comes.
+    const auto t0 = steady_clock::now();
+    const std::string answer = rawExchange(port(), c.head + "\r\n{\"serpApiKey\":");
+    const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0);
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 403")) << c.what;
+    EXPECT_THAT(answer, HasSubstr("Connection: close")) << c.what;
+    EXPECT_LT(took, milliseconds(4000)) << c.what << ": the body was waited for";
+  }
+  EXPECT_FALSE(app_->quit.waitFor(milliseconds(300)));
+
+  // With the token, the body is read and the call made.
+  const std::string quit = "POST /api/quit HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " +
+                           token() + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+  EXPECT_THAT(rawExchange(port(), quit), StartsWith("HTTP/1.1 200"));
+  EXPECT_TRUE(app_->quit.waitFor(milliseconds(2000)));
+}
+
 TEST_F(ServerTest, MalformedFramingIsRefused) {
   start();
   const std::string host = "Host: " + this->host() + "\r\n";
