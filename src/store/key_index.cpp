@@ -11,6 +11,15 @@
 
 namespace pemberlox {
 
+namespace {
+
+// Most leads from Google Maps have six duplicate keys (place id, cid, phone,
+// web site, name and place, name and city); room for that many up front
+// spares the table growing while a large list is indexed.
+constexpr size_t kKeysPerLeadMostly = 6;
+
+}  // namespace
+
 void Store::reindexLocked() {
   keys_.clear();
   blocked_.clear();
@@ -18,7 +27,7 @@ void Store::reindexLocked() {
   if (data_.blocked) blocked_.insert(data_.blocked->begin(), data_.blocked->end());
   if (!data_.leads) return;
   const std::vector<Lead>& leads = *data_.leads;
-  keys_.reserve(leads.size() * 4);
+  keys_.reserve(leads.size() * kKeysPerLeadMostly);
   positions_.reserve(leads.size());
   for (size_t i = 0; i < leads.size(); ++i) {
     const Lead& l = leads[i];

@@ -24,6 +24,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/json_writer.h"
+#include "store/key_table.h"
 #include "store/lead_patch.h"
 #include "store/protected_key.h"
 #include "store/records.h"
@@ -186,7 +187,7 @@ class Store {
   KeyProtector protector_;  // guarded by mu_
   DataFile data_;           // guarded by mu_
   // Duplicate key -> id of the lead holding it. Guarded by mu_.
-  std::unordered_map<std::string, std::string> keys_;
+  KeyTable keys_;
   // Blocked duplicate keys, the document's `blocked` list as a set. Guarded by mu_.
   std::unordered_set<std::string> blocked_;
   // Lead id -> its position in the document's list. Guarded by mu_.

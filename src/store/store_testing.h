@@ -26,7 +26,7 @@ class StoreTesting {
   Status save() { return store_.saveLocked(); }
   // Rebuilds the indexes after a test changed the document behind them.
   void reindex() { store_.reindexLocked(); }
-  const std::unordered_map<std::string, std::string>& keys() const { return store_.keys_; }
+  const KeyTable& keys() const { return store_.keys_; }
   const std::unordered_set<std::string>& blocked() const { return store_.blocked_; }
 
  private:

@@ -1,0 +1,62 @@
+// KeyTable: the store's key index, duplicate key -> id of the lead that holds
+// it, as one flat table. A heavy user's store holds over half a million keys,
+// rebuilt at every start: std::unordered_map gives each its own node, and
+// building it cost more than reading the whole data file. Here the entries sit
+// in one array and a probe table of 8-byte slots (open addressing, linear
+// probing, at most half full) points into it, so a lookup touches one slot and
+// one entry. Not thread-safe: the store lock guards it like the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pemberlox {
+
+class KeyTable {
+ public:
+  // Makes room for `n` keys in all without growing again.
+  void reserve(size_t n);
+  void clear();
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // Enters `key` with `id`; a key already there takes the new id.
+  void insert_or_assign(std::string key, std::string id);
+  bool contains(std::string_view key) const { return find(key) != kNone; }
+  // The id held for `key`; throws std::out_of_range when there is none.
+  const std::string& at(std::string_view key) const;
+  // Takes `key` out; a key not there is fine.
+  void erase(std::string_view key);
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string id;
+  };
+  static constexpr size_t kNone = SIZE_MAX;
+
+  // A slot is empty (0) or holds the entry's number plus one in its low 32
+  // bits and the top bits of the key's hash in its high 32, which rule out
+  // almost every other key without looking at the entry.
+  static uint64_t slotFor(size_t hash, size_t entry) {
+    return (static_cast<uint64_t>(hash >> 32) << 32) | (entry + 1);
+  }
+  static size_t entryOf(uint64_t slot) { return static_cast<size_t>(slot & 0xffffffffu) - 1; }
+  static bool sameHash(uint64_t slot, size_t hash) { return (slot >> 32) == (hash >> 32); }
+  static size_t hashOf(std::string_view key);
+
+  size_t home(size_t hash) const { return hash & (slots_.size() - 1); }
+  size_t next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+  // The slot that points at the entry for `key`, or kNone.
+  size_t find(std::string_view key) const;
+  // Builds the probe table afresh with room for `capacity` keys.
+  void rebuild(size_t capacity);
+
+  std::vector<Entry> entries_;
+  std::vector<uint64_t> slots_;  // a power of two in size, or empty
+};
+
+}  // namespace pemberlox
