@@ -1,12 +1,17 @@
 #include "base/json_writer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "base/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pemberlox {
 
@@ -28,6 +33,36 @@ constexpr std::array<unsigned char, 256> makeClasses() {
   return t;
 }
 constexpr std::array<unsigned char, 256> kClass = makeClasses();
+
+// The first position from `i` on whose byte is not copied as is (class 0),
+// or `n`. Most texts of a lead list have nothing to escape, so where the
+// processor has SSE2 sixteen bytes are looked at in one go.
+size_t skipPlain(const unsigned char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i amp = _mm_set1_epi8('&');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Compared as signed bytes, those from 0x80 up are below 0x20 too: one
+    // test finds control characters and the start of multi-byte sequences.
+    __m128i hit = _mm_cmplt_epi8(v, space);
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, backslash));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, lt));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, gt));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, amp));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) {
+      return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (i < n && kClass[p[i]] == 0) ++i;
+  return i;
+}
 
 void appendEscape(std::string& out, unsigned char c) {
   switch (c) {
@@ -67,13 +102,8 @@ void appendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
   std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t i = 0;
-  while (i < n) {
-    const unsigned char cls = kClass[p[i]];
-    if (cls == 0) {
-      ++i;
-      continue;
-    }
-    if (cls == 1) {
+  while ((i = skipPlain(p, i, n)) < n) {
+    if (kClass[p[i]] == 1) {
       out.append(s.data() + run, i - run);
       appendEscape(out, p[i]);
       run = ++i;

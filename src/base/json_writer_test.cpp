@@ -55,6 +55,36 @@ TEST(JsonWriterTest, StringEscapes) {
   for (const auto& c : cases) EXPECT_EQ(str(c.in), c.want) << c.in;
 }
 
+// Plain text is looked at in blocks; whatever needs care must be found at
+// any place in a block, in the tail after the last block, and as the first
+// or last byte of the string.
+TEST(JsonWriterTest, EscapesAreFoundAtEveryPlaceInLongText) {
+  struct Special {
+    std::string in, want;
+  } specials[] = {
+      {"\"", "\\\""},          {"\\", "\\\\"},     {"<", "\\u003c"},
+      {">", "\\u003e"},          {"&", "\\u0026"},       {"\n", "\\n"},
+      {std::string(1, '\x01'), "\\u0001"},              {std::string(1, '\x1f'), "\\u001f"},
+      {"\xc3\xa9", "\xc3\xa9"},  // é, kept as it is
+      {"\xe2\x80\xa8", "\\u2028"},
+      {"\xff", "\\ufffd"},        // no sequence starts with it
+      {"\x7f", "\x7f"},            // DEL is plain text in JSON
+      {" ", " "},
+  };
+  for (const Special& sp : specials) {
+    for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+      for (size_t at = 0; at < length; ++at) {
+        const std::string in = std::string(at, 'a') + sp.in + std::string(length - at - 1, 'b');
+        const std::string want =
+            "\"" + std::string(at, 'a') + sp.want + std::string(length - at - 1, 'b') + "\"";
+        std::string out;
+        appendJsonString(out, in);
+        ASSERT_EQ(out, want) << "special " << sp.want << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(JsonWriterTest, Numbers) {
   struct Case {
     double in;
