@@ -124,9 +124,10 @@ void personFinder::scanStructured(std::string_view body, std::string_view pageUR
     const std::string_view json = trimSpace(decoded);
     JsonDocument doc;
     // The whole block must be one JSON value: text after it makes the block
-    // invalid, as it does for the search engines that read these blocks.
-    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-    if (doc.HasParseError()) continue;
+    // invalid, as it does for the search engines that read these blocks. The
+    // program's one reader is used, whose numbers never go through the
+    // library's conversion (which reads out of bounds on some long ones).
+    if (!parseJSON(json, doc, JsonRest::kWhiteSpaceOnly)) continue;
     walkLD(doc, "", pageURL, 0);
   }
 }

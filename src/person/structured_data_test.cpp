@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "person/person_finder.h"
 
 namespace pemberlox {
@@ -140,6 +143,27 @@ TEST(ScanStructured, HostileNestingNeitherCrashesNorOffers) {
   EXPECT_EQ(offered(ld(R"({"@type":"Person","jobTitle":"Owner","name":)" + deep + "}")), Offers{});
   EXPECT_EQ(offered(ld(R"({"@type":)" + deep + R"(,"name":"Maria Lopez","jobTitle":"Owner"})")),
             Offers{});
+}
+
+TEST(ScanStructured, LongNumbersAndTextAfterTheValue) {
+  const std::string person = R"("@type":"Person","jobTitle":"Owner","name":"Maria Lopez")";
+  auto withNumber = [&](const std::string& number) {
+    return offered(ld("{" + person + R"(,"geo":{"latitude":)" + number + "}}"));
+  };
+  // Numbers of any length that a double holds are read, and the block counts.
+  for (const std::string& number :
+       std::vector<std::string>{"12345678901234567890123", "0." + std::string(10000, '7'),
+                                "4." + std::string(398, '4') + "e-300", "4.9e-324"}) {
+    EXPECT_EQ(withNumber(number), (Offers{"Maria Lopez|Owner|3"})) << number.substr(0, 40);
+  }
+  // One beyond a double makes the block unreadable, as any other fault does;
+  // the first is the input that read out of bounds in the library's conversion.
+  EXPECT_EQ(withNumber("99999999999999999999999999999999999999999999999931348623157e308"),
+            Offers{});
+  EXPECT_EQ(withNumber("1e400"), Offers{});
+  // Anything but white space after the value makes the block invalid.
+  EXPECT_EQ(offered(ld("{" + person + "}  \n")), (Offers{"Maria Lopez|Owner|3"}));
+  EXPECT_EQ(offered(ld("{" + person + "} {}")), Offers{});
 }
 
 TEST(LdValues, StringAndPerson) {
