@@ -1,8 +1,11 @@
 // Fuzz target for reading the data file: whatever the bytes, reading them
 // gives what the document decoder gives (the same records, or the same
-// error), whether the plain reader took the file or left it to the decoder.
+// error), whether the plain reader took the file or left it to the decoder,
+// and whether it was read whole or in pieces.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pemberlox::check(outcome(got, read) == expected);
 
   DataFile streamed;
-  if (pemberlox::streamDataFile(text, streamed)) {
-    pemberlox::check(outcome({}, streamed) == expected);
+  const bool plain = pemberlox::streamDataFile(text, streamed);
+  if (plain) pemberlox::check(outcome({}, streamed) == expected);
+
+  // Read in pieces, as the store reads the file from disk: pieces of a size
+  // the input picks, so that every kind of token gets split somewhere. A file
+  // the pieces take is read as the whole text's reader reads it.
+  const size_t pieceBytes = size == 0 ? 1 : 1 + data[0] % 13;
+  size_t at = 0;
+  const std::function<std::optional<std::string_view>()> next = [&] {
+    const std::string_view piece = text.substr(at, pieceBytes);
+    at += piece.size();
+    return std::optional<std::string_view>(piece);
+  };
+  DataFile inPieces;
+  if (pemberlox::streamDataFileInPieces(next, size, inPieces)) {
+    pemberlox::check(plain);
+    pemberlox::check(outcome({}, inPieces) == expected);
   }
   return 0;
 }

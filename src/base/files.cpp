@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <utility>
 
 namespace pemberlox {
 
@@ -108,8 +110,59 @@ int openForWriting(const std::string& path, unsigned mode) {
 }
 
 // The process's file system, writing pieces as they come.
+// The whole file, read before, handed over as one piece.
+class WholeFileReader final : public FileReader {
+ public:
+  explicit WholeFileReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t size() const override { return bytes_.size(); }
+  Result<std::string_view> next() override {
+    if (given_) return std::string_view();
+    given_ = true;
+    return std::string_view(bytes_);
+  }
+
+ private:
+  std::string bytes_;
+  bool given_ = false;
+};
+
+// A file read from its descriptor a piece at a time into one buffer.
+class PieceReader final : public FileReader {
+ public:
+  PieceReader(int fd, std::string path, std::size_t size)
+      : fd_(fd), path_(std::move(path)), size_(size), buffer_(new char[kReadPiece]) {}
+  ~PieceReader() override { ::close(fd_); }
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  std::size_t size() const override { return size_; }
+  Result<std::string_view> next() override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.get(), kReadPiece);
+      if (n >= 0) return std::string_view(buffer_.get(), static_cast<std::size_t>(n));
+      if (errno != EINTR) return fail(osError("read", path_, errno));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kReadPiece = 1 << 20;
+  const int fd_;
+  const std::string path_;
+  const std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+};
+
 class OsFiles final : public Files {
  public:
+  Result<std::unique_ptr<FileReader>> openReader(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(osError("open", path, errno));
+    struct stat st;
+    std::size_t size = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
+    return std::unique_ptr<FileReader>(std::make_unique<PieceReader>(fd, path, size));
+  }
+
   Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
                          bool flush) override {
     const int fd = openForWriting(path, mode);
@@ -128,6 +181,12 @@ class OsFiles final : public Files {
 };
 
 }  // namespace
+
+Result<std::unique_ptr<FileReader>> Files::openReader(const std::string& path) {
+  Result<std::string> bytes = readFile(path);
+  if (!bytes) return fail(bytes.error());
+  return std::unique_ptr<FileReader>(std::make_unique<WholeFileReader>(std::move(*bytes)));
+}
 
 Status Files::writeFile(const std::string& path, std::string_view data, unsigned mode, bool flush) {
   const int fd = openForWriting(path, mode);

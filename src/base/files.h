@@ -7,7 +7,9 @@
 // may be used from any thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +18,28 @@
 
 namespace pemberlox {
 
+// A file being read in pieces (Files::openReader).
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // The file's size when it was opened (a hint: it may change meanwhile).
+  virtual std::size_t size() const = 0;
+  // The next piece, valid until the next call; an empty one at the end.
+  virtual Result<std::string_view> next() = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
 
   // The whole file. Error::code() is ENOENT when it is missing.
   virtual Result<std::string> readFile(const std::string& path);
+  // The file opened for reading in pieces, for one too large to hold whole
+  // next to what it is read into; errors as readFile gives them. Here the
+  // whole file is read at once through readFile and handed over as one
+  // piece, so that a Files which overrides readFile alone is read through
+  // it; the real file system reads a megabyte at a time.
+  virtual Result<std::unique_ptr<FileReader>> openReader(const std::string& path);
   // Creates or truncates `path` with `mode` (less the umask), writes all of
   // `data` (retrying short writes and EINTR), and when `flush` is set makes it
   // durable (fsync) before closing. A failure leaves a partial file.

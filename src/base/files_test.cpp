@@ -98,6 +98,53 @@ TEST_F(FilesTest, ErrorTextsCarryTheOperationPathAndErrno) {
   EXPECT_EQ(dirRead.error().code().value(), EISDIR);
 }
 
+// Everything a reader in pieces gives, joined; or the error it stopped on.
+std::string readInPieces(Files& f, const std::string& p, size_t* pieces = nullptr,
+                         size_t* size = nullptr) {
+  auto reader = f.openReader(p);
+  if (!reader) return "<" + reader.error().text() + ">";
+  if (size) *size = (*reader)->size();
+  std::string all;
+  for (size_t n = 0;; ++n) {
+    Result<std::string_view> piece = (*reader)->next();
+    if (!piece) return "<" + piece.error().text() + ">";
+    if (piece->empty()) {
+      if (pieces) *pieces = n;
+      return all;
+    }
+    all.append(*piece);
+  }
+}
+
+TEST_F(FilesTest, ReadingInPieces) {
+  std::string big(3 * 1024 * 1024 + 7, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  ASSERT_TRUE(realFiles().writeFile(path("big"), big, 0644, false));
+  ASSERT_TRUE(realFiles().writeFile(path("empty"), "", 0644, false));
+
+  // The real files come a megabyte at a time; a Files that only knows
+  // readFile (a test's) hands the whole file over as one piece.
+  FaultyFiles wrapped;
+  size_t pieces = 0, size = 0;
+  EXPECT_TRUE(readInPieces(realFiles(), path("big"), &pieces, &size) == big);
+  EXPECT_EQ(pieces, 4u);
+  EXPECT_EQ(size, big.size());
+  EXPECT_TRUE(readInPieces(wrapped, path("big"), &pieces, &size) == big);
+  EXPECT_EQ(pieces, 1u);
+  EXPECT_EQ(size, big.size());
+
+  for (Files* f : {&realFiles(), static_cast<Files*>(&wrapped)}) {
+    EXPECT_EQ(readInPieces(*f, path("empty"), &pieces), "");
+    EXPECT_EQ(pieces, 0u);
+    // Errors as readFile gives them: a missing file is ENOENT, a folder fails to read.
+    auto missing = f->openReader(path("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text(), "open " + path("missing") + ": no such file or directory");
+    EXPECT_EQ(missing.error().code().value(), ENOENT);
+    EXPECT_EQ(readInPieces(*f, dir_), "<read " + dir_ + ": is a directory>");
+  }
+}
+
 TEST_F(FilesTest, MakeDirs) {
   Files& f = realFiles();
   const mode_t old = umask(022);

@@ -42,10 +42,19 @@ constexpr std::size_t alignUp(std::size_t n, std::size_t a) {
   return (n + a - 1) & ~(a - 1);
 }
 
+// What RapidJSON asks of every input stream for writing, which only in-situ
+// parsing uses; the program's streams are read-only.
+struct ReadOnlyStream {
+  char* PutBegin() { return nullptr; }
+  void Put(char) {}
+  void Flush() {}
+  size_t PutEnd(char*) { return 0; }
+};
+
 // A read-only stream over [begin, end) that needs no terminating NUL and
 // notices when the parser looked past the last byte: an error raised there
 // means the input ended too early.
-class BoundedStream {
+class BoundedStream : public ReadOnlyStream {
  public:
   using Ch = char;
   BoundedStream(const char* begin, const char* end) : begin_(begin), cur_(begin), end_(end) {}
@@ -63,11 +72,6 @@ class BoundedStream {
   size_t Tell() const { return static_cast<size_t>(cur_ - begin_); }
   bool hitEnd() const { return hitEnd_; }
 
-  // Writing is only used by in-situ parsing, which this stream does not do.
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
 
  private:
   const char* begin_;
@@ -350,6 +354,95 @@ Status parseJSONEvents(std::string_view text, JsonEvents& events, JsonRest rest)
     EventsAdapter adapter(events);
     parse(adapter);
   });
+}
+
+namespace {
+
+// A read-only stream over text that comes in pieces. The end of the text
+// reads as NUL, as RapidJSON expects; atEnd() tells it from a NUL byte.
+class PieceStream : public ReadOnlyStream {
+ public:
+  using Ch = char;
+  explicit PieceStream(const std::function<std::optional<std::string_view>()>& next)
+      : next_(next) {}
+
+  Ch Peek() {
+    if (cur_ == end_ && !refill()) return '\0';
+    return *cur_;
+  }
+  Ch Take() {
+    if (cur_ == end_ && !refill()) return '\0';
+    ++taken_;
+    return *cur_++;
+  }
+  size_t Tell() const { return taken_; }
+  bool atEnd() { return cur_ == end_ && !refill(); }
+  // Whether the pieces stopped short: the text could not be had whole.
+  bool failed() const { return failed_; }
+
+ private:
+  bool refill() {
+    while (!ended_) {
+      const std::optional<std::string_view> piece = next_();
+      if (!piece || piece->empty()) {
+        ended_ = true;
+        failed_ = !piece;
+        break;
+      }
+      cur_ = piece->data();
+      end_ = cur_ + piece->size();
+      return true;
+    }
+    return false;
+  }
+
+  const std::function<std::optional<std::string_view>()>& next_;
+  const char* cur_ = nullptr;
+  const char* end_ = nullptr;
+  size_t taken_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+// A string holding a UTF-16 surrogate (bytes ED A0..BF): in text that passed
+// the parser's UTF-8 check, only an escaped lone surrogate gives one, which a
+// whole text's repair would have made U+FFFD.
+bool holdsSurrogate(std::string_view s) {
+  for (size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1)) {
+    if (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0) return true;
+  }
+  return false;
+}
+
+// EventsAdapter for text read without repair: strings that a repair would
+// have changed stop the parse.
+class UnrepairedEventsAdapter : public EventsAdapter {
+ public:
+  using EventsAdapter::EventsAdapter;
+  bool String(const char* s, rapidjson::SizeType length, bool copy) {
+    return !holdsSurrogate({s, length}) && EventsAdapter::String(s, length, copy);
+  }
+  bool Key(const char* s, rapidjson::SizeType length, bool copy) {
+    return !holdsSurrogate({s, length}) && EventsAdapter::Key(s, length, copy);
+  }
+};
+
+}  // namespace
+
+bool parseJSONEventsInPieces(const std::function<std::optional<std::string_view>()>& next,
+                             JsonEvents& events, JsonRest rest) {
+  PieceStream is(next);
+  UnrepairedEventsAdapter adapter(events);
+  rapidjson::Reader reader;
+  // The UTF-8 check refuses what the whole text's repair would have changed.
+  const rapidjson::ParseResult result =
+      reader.Parse<kParseFlags | rapidjson::kParseValidateEncodingFlag>(is, adapter);
+  if (result.IsError() || is.failed()) return false;
+  if (rest == JsonRest::kIgnored) return true;
+  while (!is.atEnd()) {
+    if (!isJsonSpace(is.Take())) return false;
+  }
+  return !is.failed();
 }
 
 const char* jsonTypeName(const JsonValue& v) {

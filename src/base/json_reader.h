@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,15 @@ class JsonEvents {
 // handing each event to `events`.
 Status parseJSONEvents(std::string_view text, JsonEvents& events,
                        JsonRest rest = JsonRest::kIgnored);
+
+// The same for a text that comes in pieces, one after another: `next` gives
+// the next piece (valid until the next call), an empty one at the end, or
+// nullopt when the text cannot be had. Only for text that needs no repair:
+// invalid UTF-8 or an escaped lone surrogate fails the parse like any other
+// fault. True when the text held one value and the rule for the rest held;
+// a caller that must word its errors reads the text whole with parseJSONEvents.
+bool parseJSONEventsInPieces(const std::function<std::optional<std::string_view>()>& next,
+                             JsonEvents& events, JsonRest rest = JsonRest::kIgnored);
 
 // The JSON type name of a value as the error texts use it: "string",
 // "number", "bool", "array", "object", "null".

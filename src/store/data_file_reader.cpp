@@ -421,4 +421,10 @@ bool streamDataFile(std::string_view bytes, DataFile& out) {
   return bool(parseJSONEvents(bytes, reader, JsonRest::kWhiteSpaceOnly));
 }
 
+bool streamDataFileInPieces(const std::function<std::optional<std::string_view>()>& next,
+                            size_t fileBytes, DataFile& out) {
+  Reader reader(out, fileBytes);
+  return parseJSONEventsInPieces(next, reader, JsonRest::kWhiteSpaceOnly);
+}
+
 }  // namespace pemberlox

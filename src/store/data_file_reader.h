@@ -8,6 +8,9 @@
 // decoder, whose result and error texts are the reference.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "store/records.h"
@@ -17,5 +20,12 @@ namespace pemberlox {
 // Fills `out` (a fresh document) from `bytes`; false when the file is not of
 // the plain kind, and `out` is then left in an unspecified state.
 bool streamDataFile(std::string_view bytes, DataFile& out);
+
+// The same for the file read in pieces (`next` as parseJSONEventsInPieces
+// takes it; `fileBytes`, the file's size, only sizes the lead list). Also
+// false for a file that a whole read would have had to repair (invalid UTF-8,
+// an escaped lone surrogate): the caller then reads it whole.
+bool streamDataFileInPieces(const std::function<std::optional<std::string_view>()>& next,
+                            size_t fileBytes, DataFile& out);
 
 }  // namespace pemberlox

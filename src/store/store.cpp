@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "base/log.h"
 #include "base/piece_queue.h"
 #include "store/confidence.h"
+#include "store/data_file_reader.h"
 #include "store/records_json.h"
 #include "store/templates.h"
 
@@ -63,46 +65,108 @@ void fillDefaults(DataFile& d) {
   if (s.templates.empty()) s.templates = starterTemplates(s.emailSubject, s.emailBody);
 }
 
-// The backup copy of the file as read, written on a thread of its own while
-// the caller decodes the same bytes: on a large list that hides most of the
-// writing. leads.json itself stays the authority until the first save, so the
-// backup needs no flush, and a failed one is only a missing backup.
+// The backup copy of the file as read, written on a thread of its own from
+// the pieces the reading hands over, while the caller decodes them: on a
+// large list that hides most of the writing. Its temporary file replaces the
+// earlier backup only once the file has proved readable, so a broken file
+// never takes the place of a good backup. leads.json itself stays the
+// authority until the first save, so the backup needs no flush, and a failed
+// one (or one without a thread to write it) is only a missing backup.
 class BackupWrite {
  public:
-  BackupWrite(Files& files, std::string path, std::string_view bytes)
+  BackupWrite(Files& files, std::string path)
       : files_(files), path_(std::move(path)), tmp_(path_ + std::string(kTempSuffix)) {
     try {
-      writer_ = std::thread([this, bytes] { written_ = writeTemporary(bytes); });
+      writer_ = std::thread([this] {
+        written_ = bool(files_.writeFilePieces(
+            tmp_, [this] { return pieces_.next(); }, kFileMode, /*flush=*/false));
+        pieces_.stop();  // a failed write takes no more pieces
+      });
     } catch (const std::system_error&) {
-      written_ = writeTemporary(bytes);  // no thread to be had: written here, in turn
+      pieces_.stop();
     }
   }
   BackupWrite(const BackupWrite&) = delete;
   BackupWrite& operator=(const BackupWrite&) = delete;
   ~BackupWrite() { finish(/*keep=*/false); }
 
+  // Hands the next piece of the file to the writer.
+  void add(std::string_view piece) {
+    spare_.assign(piece);
+    (void)pieces_.send(spare_);
+  }
+
   // Waits for the write; with `keep`, a whole temporary file replaces the
   // backup, otherwise it is taken away.
   void finish(bool keep) {
-    if (writer_.joinable()) writer_.join();
     if (finished_) return;
     finished_ = true;
+    if (keep) {
+      pieces_.finish();
+    } else {
+      pieces_.abandon();
+    }
+    if (writer_.joinable()) writer_.join();
     if (keep && written_ && files_.rename(tmp_, path_)) return;
     (void)files_.removeFile(tmp_);
   }
 
  private:
-  bool writeTemporary(std::string_view bytes) {
-    return bool(files_.writeFile(tmp_, bytes, kFileMode, /*flush=*/false));
-  }
-
   Files& files_;
   const std::string path_;
   const std::string tmp_;
-  bool written_ = false;
+  PieceQueue pieces_{kPiecesInFlight};
+  std::string spare_;     // the buffer the next piece is copied into
+  bool written_ = false;  // set by the writer, read after it was joined
   bool finished_ = false;
   std::thread writer_;
 };
+
+// Reads leads.json from `reader` into `d`, with its backup. A file of the kind
+// the program writes is decoded straight from the pieces as they are read,
+// so it is never in memory whole next to its records; any other is read
+// again whole and decoded by readDataFile, which words the errors. A broken
+// file leaves a copy of itself next to it and fails with the user's sentence.
+Status readLeadsFile(Files& files, FileReader& reader, const std::string& path,
+                     const std::string& backup, DataFile& d) {
+  {
+    BackupWrite backupWrite(files, backup);
+    std::optional<Error> readError;
+    const std::function<std::optional<std::string_view>()> next =
+        [&]() -> std::optional<std::string_view> {
+      Result<std::string_view> piece = reader.next();
+      if (!piece) {
+        readError = piece.error();
+        return std::nullopt;
+      }
+      backupWrite.add(*piece);
+      return *piece;
+    };
+    DataFile streamed = d;
+    const bool plain = streamDataFileInPieces(next, reader.size(), streamed);
+    if (readError) return fail(*readError);
+    backupWrite.finish(/*keep=*/plain);
+    if (plain) {
+      d = std::move(streamed);
+      return {};
+    }
+  }
+
+  Result<std::string> bytes = files.readFile(path);
+  if (!bytes) return fail(bytes.error());
+  if (Status decoded = readDataFile(*bytes, d); !decoded) {
+    // The file stays as it is and the program does not start, so nothing
+    // the user has is overwritten; the copy is a second safety net.
+    (void)files.writeFile(path + std::string(kBrokenSuffix) + salvageStamp(), *bytes, kFileMode,
+                          /*flush=*/false);
+    // The user sees the sentence; the log gets the parser's reason too.
+    return fail(Error::user(std::string(kBrokenFileMessage)).wrap(decoded.error().text()));
+  }
+  BackupWrite backupWrite(files, backup);
+  backupWrite.add(*bytes);
+  backupWrite.finish(/*keep=*/true);
+  return {};
+}
 
 // `text` with the folder's path left out: the file names alone, or "data
 // folder" for the folder itself. The folder's path names the user's home.
@@ -134,24 +198,13 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
     (void)files.removeFile(target + std::string(kTempSuffix));
   }
 
-  Result<std::string> bytes = files.readFile(st->path_);
-  if (!bytes) {
-    if (bytes.error().code() != std::errc::no_such_file_or_directory) return fail(bytes.error());
+  Result<std::unique_ptr<FileReader>> reader = files.openReader(st->path_);
+  if (!reader) {
+    if (reader.error().code() != std::errc::no_such_file_or_directory) return fail(reader.error());
     d.version = kNewFileVersion;
   } else {
-    // The backup's bytes go to its temporary file while the file is decoded;
-    // they replace the earlier backup only once the file has proved readable,
-    // so a broken file never takes the place of a good backup.
-    BackupWrite backupWrite(files, backup, *bytes);
-    Status decoded = readDataFile(*bytes, d);
-    backupWrite.finish(/*keep=*/bool(decoded));
-    if (!decoded) {
-      // The file stays as it is and the program does not start, so nothing
-      // the user has is overwritten; the copy is a second safety net.
-      (void)files.writeFile(st->path_ + std::string(kBrokenSuffix) + salvageStamp(), *bytes,
-                            kFileMode, /*flush=*/false);
-      // The user sees the sentence; the log gets the parser's reason too.
-      return fail(Error::user(std::string(kBrokenFileMessage)).wrap(decoded.error().text()));
+    if (Status read = readLeadsFile(files, **reader, st->path_, backup, d); !read) {
+      return fail(read.error());
     }
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
   }

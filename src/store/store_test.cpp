@@ -217,6 +217,42 @@ TEST_F(StoreTest, OpenFillsDefaultsAndNormalisesWithoutWritingTheFile) {
   }
 }
 
+// A large file is read from disk in pieces, straight into the records; one
+// that needs repair is read again whole. Both give what reading the whole
+// text gives, and both leave the file as read as the backup.
+TEST_F(StoreTest, LargeFilesAndFilesNeedingRepairReadAsAWholeReadWould) {
+  DataFile big;
+  big.version = 1;
+  big.leads.emplace();
+  for (int i = 0; i < 6000; ++i) {
+    Lead l;
+    l.id = "lead" + std::to_string(i);
+    l.name = "Business \"" + std::to_string(i) + "\" Caf\u00e9 \u00e9";
+    l.phone = "(512) 555-" + std::to_string(1000 + i);
+    l.notes = std::string(200, 'n');
+    big.leads->push_back(l);
+  }
+  const std::string repaired =
+      R"({"version": 1, "leads": [{"id": "a", "name": "Lone \udc00 and bad )" "\xff" R"( end"}]})";
+  for (const std::string& bytes : {encodeIndented(big), repaired}) {
+    SCOPED_TRACE(bytes.substr(0, 60));
+    DataFile expected;
+    ASSERT_TRUE(readDataFile(bytes, expected));
+    writeFile(bytes);
+    auto st = open();
+    ASSERT_TRUE(st);
+    StoreTesting t(*st);
+    ASSERT_TRUE(t.data().leads);
+    ASSERT_EQ(t.data().leads->size(), expected.leads->size());
+    for (size_t i = 0; i < expected.leads->size(); ++i) {
+      ASSERT_EQ((*t.data().leads)[i].name, (*expected.leads)[i].name) << i;
+      ASSERT_EQ((*t.data().leads)[i].notes, (*expected.leads)[i].notes) << i;
+    }
+    EXPECT_TRUE(readBytes(dataDir + "/leads.backup.json") == bytes);
+    EXPECT_THAT(filesInDataDir(), ElementsAre("leads.backup.json", "leads.json"));
+  }
+}
+
 TEST_F(StoreTest, BlockedSetMirrorsTheDocument) {
   writeFile(docWithSettings("{}"));
   auto st = open();
