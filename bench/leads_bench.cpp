@@ -17,7 +17,6 @@
 // the duplicate test in microseconds, independent of the number of leads.
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +38,7 @@
 #include "base/ids.h"
 #include "store/store.h"
 #include "store/store_testing.h"
+#include "fresh_process.h"
 #include "proc_memory.h"
 
 namespace pemberlox {
@@ -242,37 +242,6 @@ int memoryOnce(const std::string& dir) {
   std::_Exit(0);
 }
 
-// Runs this program again with --memory and reads the figures it prints.
-std::vector<double> memoryInFreshProcess(const std::string& dir) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execl(self.c_str(), self.c_str(), "--memory", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::vector<double> figures;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
-  const char* p = out.c_str();
-  char* end = nullptr;
-  for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-    figures.push_back(v);
-    p = end;
-  }
-  return figures;
-}
-
 // Median ms of a PATCH on a store of `leads` leads.
 double smallStorePatchMs(int leads, int runs) {
   std::string dir = (fs::temp_directory_path() / "pemberlox-leads-small-XXXXXX").string();
@@ -338,7 +307,7 @@ int run(int leads, int runs) {
     check(r && r->status == 200, "PATCH", r ? r->body : "");
   }
   serving.reset();
-  const std::vector<double> memory = memoryInFreshProcess(dir);
+  const std::vector<double> memory = numbersFromFreshProcess("--memory", dir);
 
   const double g = median(get), s = median(save), p = median(patch);
   std::printf("leads_bench: %d leads, data file %.1f MB, %d runs (medians)\n", leads, fileMB, runs);

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "fresh_process.h"
 #include "proc_memory.h"
 #include "base/ids.h"
 #include "base/json_writer.h"
@@ -335,35 +335,20 @@ int openOnce(const std::string& dir) {
 // `hugePages`, the child's malloc asks for transparent huge pages (a glibc
 // tunable): on virtual machines where each first touch of a 4 KiB page is
 // costly, that is most of the difference in opening time.
-Timing openInFreshProcess(const std::string& self, const std::string& dir, bool hugePages,
-                          OpenMemory* memory = nullptr) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
-  const pid_t pid = fork();
-  if (pid == 0) {
+Timing openInFreshProcess(const std::string& dir, bool hugePages, OpenMemory* memory = nullptr) {
+  const std::vector<double> n = numbersFromFreshProcess("--open", dir, [hugePages] {
     if (hugePages) {
       setenv("GLIBC_TUNABLES", kHugePageTunable, 1);
     } else {
       unsetenv("GLIBC_TUNABLES");
     }
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execl(self.c_str(), self.c_str(), "--open", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[64];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  });
   Timing t{-1, -1};
   OpenMemory m;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf %lf", &t.wall, &t.cpu, &m.openPeak,
-                &m.afterOpen, &m.savePeak, &m.afterSave);
+  if (n.size() == 6) {
+    t = {n[0], n[1]};
+    m = {n[2], n[3], n[4], n[5]};
+  }
   if (memory) *memory = m;
   return t;
 }
@@ -384,7 +369,6 @@ int run(int leads, int runs, bool keep) {
     std::perror("mkdtemp");
     return 1;
   }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string file = dir + "/leads.json";
 
   // The file, written once by the store itself.
@@ -408,12 +392,12 @@ int run(int leads, int runs, bool keep) {
   std::vector<double> openPeak, afterOpen, savePeak, afterSave;
   for (int i = 0; i < runs; ++i) {
     OpenMemory m;
-    open.push_back(openInFreshProcess(self, dir, false, &m));
+    open.push_back(openInFreshProcess(dir, false, &m));
     openPeak.push_back(m.openPeak);
     afterOpen.push_back(m.afterOpen);
     savePeak.push_back(m.savePeak);
     afterSave.push_back(m.afterSave);
-    openHuge.push_back(openInFreshProcess(self, dir, true));
+    openHuge.push_back(openInFreshProcess(dir, true));
   }
   TimingFiles timing;
   auto opened = OpenStore(dir, StoreEnv{&timing, dir + "/secret.key"});
