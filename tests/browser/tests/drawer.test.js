@@ -229,6 +229,9 @@ test("the drawer slides for 0.22 s, not at all with reduced motion, and stays be
   assert.equal(await d.evaluate((e) => getComputedStyle(e).transitionDuration), "0.22s");
   await page.emulateMedia({ reducedMotion: "reduce" });
   assert.equal(await d.evaluate((e) => getComputedStyle(e).transitionDuration), "0s");
+  // The closing slide that began before stays visible for its 0.22 s; the
+  // clicks below must start from a drawer that is gone.
+  await d.waitFor({ state: "hidden" });
 
   // Clicks on the row's controls work the control only.
   await page.locator("#leadRows input.row-tick").first().check();
