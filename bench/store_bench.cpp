@@ -235,15 +235,15 @@ class TimingFiles : public Files {
     if (!s || !flush) return s;
     return timedFlush(path);
   }
-  // The save's own write: the time includes waiting for the encoder, which
-  // makes the pieces while they are written.
+  // The save's own write and flush, timed together: the time includes
+  // waiting for the encoder, which makes the pieces while they are written,
+  // and the disk writes start while it runs, so the flush has less to wait for.
   Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
                          bool flush) override {
     auto t0 = Clock::now();
-    Status s = realFiles().writeFilePieces(path, next, mode, /*flush=*/false);
+    Status s = realFiles().writeFilePieces(path, next, mode, flush);
     writeMs += msSince(t0);
-    if (!s || !flush) return s;
-    return timedFlush(path);
+    return s;
   }
   // The flush a flushed write does, timed on its own.
   Status timedFlush(const std::string& path) {
@@ -407,8 +407,8 @@ int run(int leads, int runs, bool keep) {
   // Saves and the floor, taken in turns so that both see the same disk. The
   // first save of a process also grows the encoding buffer; it is timed
   // apart, the program makes many saves per run.
-  std::vector<Timing> save, encode;
-  std::vector<double> write, flush, rename, dirFlush;
+  std::vector<Timing> save;
+  std::vector<double> write, rename, dirFlush;
   std::vector<Timing> read;
   std::vector<double> floor, floorWrite, floorRename, floorDir;
   Timing firstSave;
@@ -422,12 +422,10 @@ int run(int leads, int runs, bool keep) {
       firstSave = total;
       continue;
     }
-    const double files = timing.writeMs + timing.flushMs + timing.renameMs + timing.dirFlushMs;
+    // The encoding runs during the write, on this thread and a helper, so
+    // the save's CPU time is mostly encoding.
     save.push_back(total);
-    // The file calls spend little CPU in this process; the rest is encoding.
-    encode.push_back({total.wall - files, total.cpu - timing.writeMs});
     write.push_back(timing.writeMs);
-    flush.push_back(timing.flushMs);
     rename.push_back(timing.renameMs);
     dirFlush.push_back(timing.dirFlushMs);
 
@@ -463,9 +461,7 @@ int run(int leads, int runs, bool keep) {
   row("OpenStore, fresh process, huge-page malloc", oh, mb);
   row("Save, first in the process", firstSave, mb);
   row("Save, whole", sv, mb);
-  row("  encode", median(encode), mb);
-  row("  write .tmp (while encoding)", median(write));
-  row("  flush .tmp (fsync)", median(flush));
+  row("  write + flush .tmp (while encoding)", median(write));
   row("  rename", median(rename));
   row("  flush folder", median(dirFlush));
   row("floor: read the bytes", median(read), mb);

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kMaxIO = 0x7ffff000;
 // Extra room when a file grows while it is read.
 constexpr std::size_t kReadStep = 64 * 1024;
+// A file written in pieces to be flushed has its disk writes started each
+// time this much more of it is written.
+constexpr off_t kEarlyWriteback = 8 << 20;
 
 Error osError(const char* op, const std::string& path, int err) {
   return Error::fromErrno(std::string(op) + " " + path, err);
@@ -167,6 +170,7 @@ class OsFiles final : public Files {
                          bool flush) override {
     const int fd = openForWriting(path, mode);
     if (fd < 0) return fail(osError("open", path, errno));
+    off_t written = 0, started = 0;
     for (;;) {
       const std::optional<std::string_view> piece = next();
       if (!piece) {
@@ -175,6 +179,14 @@ class OsFiles final : public Files {
       }
       if (piece->empty()) break;
       if (Status s = writeSome(fd, path, *piece); !s) return s;
+      written += static_cast<off_t>(piece->size());
+      if (flush && written - started >= kEarlyWriteback) {
+        // Starts the disk writes of what is written so far without waiting
+        // for them, so that the flush at the end waits for the last part
+        // only. Its failures are the flush's to report.
+        (void)::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+        started = written;
+      }
     }
     return flushAndClose(fd, path, flush);
   }
