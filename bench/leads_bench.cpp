@@ -287,13 +287,29 @@ int run(int leads, int runs) {
   auto client = serving->client();
   httplib::Client& c = *client;
 
-  std::vector<double> get, save, patch;
+  std::vector<double> get, getKept, save, patch;
   size_t answerBytes = 0;
   for (int i = 0; i < runs; ++i) {
+    // The answer as it arrives, counted and its last bytes kept: the
+    // program's time to answer and the transfer, without the client's own
+    // handling of the body.
     auto t0 = Clock::now();
-    auto r = c.Get("/api/leads");
+    size_t arrived = 0;
+    std::string last;
+    auto streamed = c.Get("/api/leads", [&](const char* data, size_t n) {
+      arrived += n;
+      last.assign(data + n - std::min<size_t>(n, 2), std::min<size_t>(n, 2));
+      return true;
+    });
     get.push_back(msSince(t0));
+    check(streamed && streamed->status == 200 && last == "]\n", "GET /api/leads, streamed");
+
+    // The same answer kept whole by the client, as the benchmark took it before.
+    t0 = Clock::now();
+    auto r = c.Get("/api/leads");
+    getKept.push_back(msSince(t0));
     check(r && r->status == 200, "GET /api/leads");
+    check(r->body.size() == arrived, "GET /api/leads: both answers the same length");
     answerBytes = r->body.size();
 
     // A save and a PATCH in turns, so that both see the same disk.
@@ -312,6 +328,7 @@ int run(int leads, int runs) {
   const double g = median(get), s = median(save), p = median(patch);
   std::printf("leads_bench: %d leads, data file %.1f MB, %d runs (medians)\n", leads, fileMB, runs);
   std::printf("%-44s %10.1f ms, %.1f MB answered\n", "GET /api/leads", g, answerBytes / 1e6);
+  std::printf("%-44s %10.1f ms\n", "  the same, the client keeping the body whole", median(getKept));
   std::printf("%-44s %10.1f ms\n", "Save (floor of a PATCH)", s);
   std::printf("%-44s %10.1f ms\n", "PATCH /api/leads/{id}", p);
   std::printf("PATCH / save = %.2f, goal <= %.1f: %s\n", p / s, kPatchGoalFactor,

@@ -34,30 +34,46 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 }
 constexpr std::array<unsigned char, 256> kClass = makeClasses();
 
+#if defined(__SSE2__)
+// Bits set for the bytes of `v` that are not copied as is.
+[[gnu::always_inline]] inline unsigned unplainMask(__m128i v) {
+  // Compared as signed bytes, those from 0x80 up are below 0x20 too: one
+  // test finds control characters and the start of multi-byte sequences.
+  __m128i hit = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // The first position from `i` on whose byte is not copied as is (class 0),
 // or `n`. Most texts of a lead list have nothing to escape, so where the
-// processor has SSE2 sixteen bytes are looked at in one go.
+// processor has SSE2 sixteen bytes are looked at in one go. A shorter rest
+// (most keys and many values) is looked at in loads that overlap bytes
+// already seen, which never reach past the text.
 size_t skipPlain(const unsigned char* p, size_t i, size_t n) {
 #if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i gt = _mm_set1_epi8('>');
-  const __m128i amp = _mm_set1_epi8('&');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Compared as signed bytes, those from 0x80 up are below 0x20 too: one
-    // test finds control characters and the start of multi-byte sequences.
-    __m128i hit = _mm_cmplt_epi8(v, space);
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, backslash));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, lt));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, gt));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, amp));
-    if (const int mask = _mm_movemask_epi8(hit); mask != 0) {
-      return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    }
+    if (const unsigned mask = unplainMask(v); mask != 0) return i + std::countr_zero(mask);
+  }
+  if (i == n) return n;
+  if (n >= 16) {
+    // The last sixteen bytes; bit j of the shifted mask is position i + j.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const unsigned mask = unplainMask(v) >> (16 - (n - i));
+    return mask == 0 ? n : i + std::countr_zero(mask);
+  }
+  if (n >= 8) {
+    // The whole text as two eight-byte halves, the second ending at n.
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+    const unsigned mask = unplainMask(v);
+    const unsigned at = ((mask & 0xFFu) | ((mask >> 8) << (n - 8))) & (~0u << i);
+    return at == 0 ? n : std::countr_zero(at);
   }
 #endif
   while (i < n && kClass[p[i]] == 0) ++i;
@@ -155,8 +171,16 @@ JsonWriter::JsonWriter(std::string& out, bool indent) : out_(out), indent_(inden
 
 void JsonWriter::newline() {
   if (!indent_) return;
+  // A line break and the indentation of most depths in one append.
+  static constexpr std::string_view kBreak =
+      "\n                                                                ";
+  const std::size_t blanks = static_cast<std::size_t>(depth_) * kIndentWidth;
+  if (blanks < kBreak.size()) {
+    out_.append(kBreak.data(), blanks + 1);
+    return;
+  }
   out_.push_back('\n');
-  out_.append(static_cast<std::size_t>(depth_) * kIndentWidth, ' ');
+  out_.append(blanks, ' ');
 }
 
 void JsonWriter::beforeValue() {
@@ -197,6 +221,21 @@ void JsonWriter::endArray() {
   --depth_;
   if (!first_) newline();
   out_.push_back(']');
+  first_ = false;
+  maybeSpill();
+}
+
+JsonWriter JsonWriter::continuation(std::string& out) const {
+  JsonWriter w(out, indent_);
+  w.depth_ = depth_;
+  w.first_ = false;
+  return w;
+}
+
+void JsonWriter::splice(std::string_view encoded, const std::optional<Error>& error) {
+  if (error && !error_) error_ = error;
+  if (encoded.empty()) return;
+  out_.append(encoded);
   first_ = false;
   maybeSpill();
 }

@@ -50,6 +50,14 @@ class JsonWriter {
   // empty) to pass them on while the rest is written.
   void spillAt(std::size_t threshold, std::function<void(std::string&)> spill);
 
+  // A writer to `out` that goes on with this one's current array after at
+  // least one element: the elements it writes come with the separators and
+  // indentation this one would give them, ready for splice().
+  JsonWriter continuation(std::string& out) const;
+  // Appends elements a continuation wrote, with its first error if any (the
+  // earliest error stays), as the next elements of the current array.
+  void splice(std::string_view encoded, const std::optional<Error>& error);
+
   // The first encoding error, if any (the caller then must not use the output).
   const std::optional<Error>& error() const { return error_; }
 

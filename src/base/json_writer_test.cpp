@@ -72,7 +72,7 @@ TEST(JsonWriterTest, EscapesAreFoundAtEveryPlaceInLongText) {
       {" ", " "},
   };
   for (const Special& sp : specials) {
-    for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (size_t length : {1u, 2u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 47u}) {
       for (size_t at = 0; at < length; ++at) {
         const std::string in = std::string(at, 'a') + sp.in + std::string(length - at - 1, 'b');
         const std::string want =
@@ -80,6 +80,24 @@ TEST(JsonWriterTest, EscapesAreFoundAtEveryPlaceInLongText) {
         std::string out;
         appendJsonString(out, in);
         ASSERT_EQ(out, want) << "special " << sp.want << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
+// After an escape the rest of a short text, or the tail of a long one, is
+// looked at again in loads that also cover the bytes before: only what
+// follows the escape may count.
+TEST(JsonWriterTest, TwoEscapesInShortTextsAndTails) {
+  for (size_t length = 2; length <= 40; ++length) {
+    for (size_t a = 0; a < length; ++a) {
+      for (size_t b = a + 1; b < length; ++b) {
+        std::string in(length, 'x'), want = "\"";
+        in[a] = '"';
+        in[b] = '<';
+        for (char c : in) want += c == '"' ? "\\\"" : c == '<' ? "\\u003c" : std::string(1, c);
+        want += "\"";
+        ASSERT_EQ(str(in), want) << "escapes at " << a << " and " << b << " of " << length;
       }
     }
   }

@@ -160,11 +160,15 @@ static char* putDigits(char* p, int64_t v, int width) {
 }
 
 std::string Timestamp::format() const {
+  char buf[kMaxText];
+  return std::string(buf, formatTo(buf));
+}
+
+size_t Timestamp::formatTo(char* buf) const {
   const int64_t local = sec_ + offset_;
   const int64_t days = floorDiv(local, kSecondsPerDay);
   const int64_t rest = local - days * kSecondsPerDay;
   const Civil c = civilFromDays(days);
-  char buf[40];
   char* p = putDigits(buf, c.year, 4);
   *p++ = '-';
   p = putDigits(p, c.month, 2);
@@ -192,7 +196,7 @@ std::string Timestamp::format() const {
     *p++ = ':';
     p = putDigits(p, mins % 60, 2);
   }
-  return std::string(buf, p - buf);
+  return static_cast<size_t>(p - buf);
 }
 
 }  // namespace pemberlox

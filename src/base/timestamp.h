@@ -5,6 +5,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ class Timestamp {
   // RFC 3339: "Z" for a zero offset, the fraction with trailing zeros dropped
   // and left out when zero. An offset is written in whole minutes.
   std::string format() const;
+  // The longest text format() gives, and the same text written to `buf`
+  // (kMaxText bytes) without an allocation; returns its length.
+  static constexpr size_t kMaxText = 40;
+  size_t formatTo(char* buf) const;
 
   bool isZero() const { return sec_ == kZeroSec && nsec_ == 0; }
   int64_t unixSeconds() const { return sec_; }

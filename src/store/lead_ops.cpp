@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/parallel_elements.h"
 #include "store/confidence.h"
 #include "store/dedupe.h"
 #include "store/lead_status.h"
@@ -21,16 +22,57 @@ constexpr std::string_view kUnknownStatus = "unknown status";
 
 }  // namespace
 
+namespace {
+
+// Latest first is not the order the records lie in memory, and on a long list
+// waiting for each record and its texts to arrive from memory takes longer
+// than writing them: the records a few places ahead are asked for early.
+constexpr size_t kRecordsAhead = 8;
+constexpr size_t kTextsAhead = 4;
+
+void prefetchRecord(const Lead& l) {
+  const char* p = reinterpret_cast<const char*>(&l);
+  for (size_t at = 0; at < sizeof(Lead); at += 64) __builtin_prefetch(p + at);
+}
+
+// The texts of a record that has arrived: a record's texts are mostly made
+// one after another when it is read, so they lie together.
+void prefetchTexts(const Lead& l) {
+  for (const std::string* s : {&l.id, &l.name, &l.category, &l.address, &l.phone, &l.website,
+                               &l.mapsUrl, &l.source, &l.placeId, &l.cid, &l.osmId, &l.query,
+                               &l.status, &l.notes, &l.contactName, &l.contactTitle,
+                               &l.contactSource, &l.contactConfidence}) {
+    for (size_t at = 0; at < s->size(); at += 64) __builtin_prefetch(s->data() + at);
+  }
+  for (const std::string& e : l.emails) __builtin_prefetch(e.data());
+}
+
+}  // namespace
+
 std::vector<size_t> Store::latestFirstLocked() const {
   std::vector<size_t> order;
   if (!data_.leads) return order;
   const std::vector<Lead>& all = *data_.leads;
-  // Order positions rather than whole leads: cheaper to move, and the leads
-  // are then copied or written once, in their final place.
-  order.resize(all.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return all[a].foundAt > all[b].foundAt; });
+  // The times are taken out in one pass and sorted next to their positions:
+  // comparing inside the records would fetch two of them from memory for
+  // every comparison. Equal times keep the list's order.
+  struct Entry {
+    int64_t sec;
+    int32_t nsec;
+    size_t at;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    entries.push_back({all[i].foundAt.unixSeconds(), all[i].foundAt.nanoseconds(), i});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.sec != b.sec) return a.sec > b.sec;
+    if (a.nsec != b.nsec) return a.nsec > b.nsec;
+    return a.at < b.at;
+  });
+  order.reserve(entries.size());
+  for (const Entry& e : entries) order.push_back(e.at);
   return order;
 }
 
@@ -45,8 +87,16 @@ std::vector<Lead> Store::Leads() {
 
 std::optional<Error> Store::WriteLeads(JsonWriter& w) {
   std::lock_guard lock(mu_);
+  const std::vector<size_t> order = latestFirstLocked();
   w.beginArray();
-  for (size_t i : latestFirstLocked()) writeJSONValue(w, (*data_.leads)[i]);
+  if (!order.empty()) {
+    const std::vector<Lead>& all = *data_.leads;
+    writeElementsInParallel(w, order.size(), [&](JsonWriter& ew, size_t i) {
+      if (i + kRecordsAhead < order.size()) prefetchRecord(all[order[i + kRecordsAhead]]);
+      if (i + kTextsAhead < order.size()) prefetchTexts(all[order[i + kTextsAhead]]);
+      writeJSONValue(ew, all[order[i]]);
+    });
+  }
   w.endArray();
   return w.error();
 }

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "base/files_testing.h"
+#include "base/json_writer.h"
+#include "store/records_json.h"
 #include "store/store.h"
 #include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
@@ -80,6 +82,29 @@ TEST_F(LeadOpsTest, ManyTiesKeepTheOrderAdded) {
   }
   later.insert(later.end(), earlier.begin(), earlier.end());
   EXPECT_EQ(idsOf(st->Leads()), later);
+}
+
+// The lead list as the API sends it is a long list's leads, newest first,
+// written two at a time: the same bytes as writing Leads() one by one.
+TEST_F(LeadOpsTest, WrittenListIsTheLeadsNewestFirst) {
+  for (int i = 0; i < 1500; ++i) {
+    const std::string id = "w" + std::to_string(i);
+    Lead l = lead(id, "Name " + id, "2024-05-01T00:00:00Z");
+    // Ties within a second, and nanoseconds that order leads of the same second.
+    l.foundAt = Timestamp::fromUnix(1714521600 + (i * 37) % 50, (i % 4) * 250'000'000, 0);
+    l.notes = i % 5 == 0 ? "called <b>twice</b>" : "";
+    add(std::move(l));
+  }
+  std::string want;
+  JsonWriter one(want, /*indent=*/false);
+  one.beginArray();
+  for (const Lead& l : st->Leads()) writeJSONValue(one, l);
+  one.endArray();
+
+  std::string got;
+  JsonWriter w(got, /*indent=*/false);
+  EXPECT_FALSE(st->WriteLeads(w));
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(LeadOpsTest, CopiesAreTheCallersOwn) {

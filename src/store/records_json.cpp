@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/parallel_elements.h"
 #include "store/data_file_reader.h"
 
 namespace pemberlox {
@@ -13,7 +14,8 @@ void fieldIfSet(JsonWriter& w, std::string_view key, std::string_view value) {
 }
 
 void timeField(JsonWriter& w, std::string_view key, const Timestamp& t) {
-  w.stringField(key, t.format());
+  char text[Timestamp::kMaxText];
+  w.stringField(key, std::string_view(text, t.formatTo(text)));
 }
 
 // Reads a JSON array whose elements are records of type T.
@@ -270,8 +272,10 @@ void writeDataFile(JsonWriter& w, const DataFile& d, std::string_view storedKey)
   w.intField("version", d.version);
   w.key("leads");
   if (d.leads) {
+    const std::vector<Lead>& leads = *d.leads;
     w.beginArray();
-    for (const Lead& l : *d.leads) writeJSONValue(w, l);
+    writeElementsInParallel(w, leads.size(),
+                            [&](JsonWriter& ew, size_t i) { writeJSONValue(ew, leads[i]); });
     w.endArray();
   } else {
     w.null();
