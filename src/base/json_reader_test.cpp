@@ -312,6 +312,9 @@ TEST(ParseJSONInPiecesTest, RefusesWhatAWholeReadWouldRepairOrRefuse) {
   } cases[] = {
       {"invalid UTF-8", "[\"a\xff\"]"},
       {"an encoded surrogate", "[\"a\xed\xa0\x80\"]"},
+      {"a sequence cut short", "[\"a\xe2\x82\"]"},
+      {"a four-byte sequence cut short", "[\"\xf0\x9f\x98\"]"},
+      {"a lead byte at the very end", "[\"a\"]\xe2"},
       {"a lone high surrogate", R"(["\ud83d"])"},
       {"a lone low surrogate", R"(["\ude00 x"])"},
       {"a lone low surrogate in a key", R"({"\ude00":1})"},
@@ -323,7 +326,7 @@ TEST(ParseJSONInPiecesTest, RefusesWhatAWholeReadWouldRepairOrRefuse) {
       {"a number beyond a double", "[1e400]"},
   };
   for (const Case& c : cases) {
-    for (size_t pieceBytes : {1u, 3u, 64u}) {
+    for (size_t pieceBytes : {1u, 2u, 3u, 4u, 64u}) {
       EXPECT_EQ(inPieces(c.text, pieceBytes), std::nullopt) << c.what << ", pieces of " << pieceBytes;
     }
   }

@@ -132,19 +132,16 @@ struct Frame {
   std::string key;      // maps: the key of the next value
 };
 
-// The room made for the lead list at once: a lead the program writes takes
-// about this many bytes of the file or more. A list that grows by doubling
-// instead moves every lead several times and touches twice the memory; room
-// never used is never touched, so it costs address space only.
-constexpr size_t kFileBytesPerLead = 1024;
-
 class Reader final : public JsonEvents {
  public:
-  Reader(DataFile& out, size_t fileBytes) : out_(out), fileBytes_(fileBytes) {}
+  Reader(DataFile& out, size_t fileBytes, LeadListWatcher* watcher = nullptr)
+      : out_(out), fileBytes_(fileBytes), watcher_(watcher) {}
 
-  bool null() override { return scalar({Scalar::Type::kNull}); }
-  bool boolean(bool b) override { return scalar({Scalar::Type::kBool, b}); }
-  bool number(const JsonNumber& n) override { return scalar({Scalar::Type::kNumber, false, n}); }
+  bool null() override { return scalar({Scalar::Type::kNull, false, {}, {}}); }
+  bool boolean(bool b) override { return scalar({Scalar::Type::kBool, b, {}, {}}); }
+  bool number(const JsonNumber& n) override {
+    return scalar({Scalar::Type::kNumber, false, n, {}});
+  }
   bool string(std::string_view s) override {
     return scalar({Scalar::Type::kString, false, {}, s});
   }
@@ -153,6 +150,12 @@ class Reader final : public JsonEvents {
   bool startArray() override { return start(false); }
   bool endObject() override { return end(); }
   bool endArray() override { return end(); }
+
+  // The watcher, if any, hears no more of the lead list.
+  void stopWatching() {
+    if (watcher_) watcher_->stopWatching();
+    watcher_ = nullptr;
+  }
 
  private:
   bool scalar(const Scalar& v);
@@ -167,14 +170,27 @@ class Reader final : public JsonEvents {
   template <typename T>
   static bool findKey(Frame& f, std::span<const Field<T>> fields, std::string_view k);
 
-  void push(Frame::Kind kind, void* target) { stack_.push_back(Frame{kind, target}); }
+  void push(Frame::Kind kind, void* target) { stack_.push_back(Frame{kind, target, -1, 0, 0, {}}); }
+  // A new element of the lead list `list`; the watcher hears of the
+  // document's own list moving, and of each of its leads once whole.
+  Lead& newLead(std::vector<Lead>& list);
+  void leadDone(const std::vector<Lead>& list) {
+    if (watcher_ && &list == watched_) watcher_->leadsRead(list.data(), list.size());
+  }
 
   DataFile& out_;
   const size_t fileBytes_;
+  LeadListWatcher* watcher_;  // none once the list has moved
+  const std::vector<Lead>* watched_ = nullptr;  // the document's lead list once begun
   std::vector<Frame> stack_;
   int skipDepth_ = 0;  // containers open inside the value of an unknown key
   bool started_ = false;
 };
+
+Lead& Reader::newLead(std::vector<Lead>& list) {
+  if (&list == watched_ && list.size() == list.capacity()) stopWatching();
+  return list.emplace_back();
+}
 
 template <typename T>
 bool Reader::findKey(Frame& f, std::span<const Field<T>> fields, std::string_view k) {
@@ -292,6 +308,7 @@ bool Reader::recordStart(Frame& f, std::span<const Field<T>> fields, bool object
           if (object) return false;
           std::vector<Lead>& leads = out.emplace();
           leads.reserve(fileBytes_ / kFileBytesPerLead);
+          watched_ = &leads;  // only the document itself has such a list
           push(Frame::Kind::kLeadList, &leads);
           return true;
         } else if constexpr (std::is_same_v<M, std::optional<Strings>>) {
@@ -330,11 +347,14 @@ bool Reader::scalar(const Scalar& v) {
       return recordScalar<Settings>(f, kSettingsFields, v);
     case Frame::Kind::kDataFile:
       return recordScalar<DataFile>(f, kDataFileFields, v);
-    case Frame::Kind::kLeadList:
+    case Frame::Kind::kLeadList: {
       // A null element reads as a zero record.
       if (!isNull) return false;
-      static_cast<std::vector<Lead>*>(f.target)->emplace_back();
+      auto& list = *static_cast<std::vector<Lead>*>(f.target);
+      newLead(list);
+      leadDone(list);
       return true;
+    }
     case Frame::Kind::kTemplateList:
       if (!isNull) return false;
       static_cast<std::vector<EmailTemplate>*>(f.target)->emplace_back();
@@ -383,7 +403,7 @@ bool Reader::start(bool object) {
       return recordStart<DataFile>(f, kDataFileFields, object);
     case Frame::Kind::kLeadList:
       if (!object) return false;
-      push(Frame::Kind::kLead, &static_cast<std::vector<Lead>*>(f.target)->emplace_back());
+      push(Frame::Kind::kLead, &newLead(*static_cast<std::vector<Lead>*>(f.target)));
       return true;
     case Frame::Kind::kTemplateList:
       if (!object) return false;
@@ -410,7 +430,9 @@ bool Reader::end() {
     --skipDepth_;
     return true;
   }
+  const bool lead = stack_.back().kind == Frame::Kind::kLead;
   stack_.pop_back();
+  if (lead) leadDone(*static_cast<const std::vector<Lead>*>(stack_.back().target));
   return true;
 }
 
@@ -422,9 +444,11 @@ bool streamDataFile(std::string_view bytes, DataFile& out) {
 }
 
 bool streamDataFileInPieces(const std::function<std::optional<std::string_view>()>& next,
-                            size_t fileBytes, DataFile& out) {
-  Reader reader(out, fileBytes);
-  return parseJSONEventsInPieces(next, reader, JsonRest::kWhiteSpaceOnly);
+                            size_t fileBytes, DataFile& out, LeadListWatcher* watcher) {
+  Reader reader(out, fileBytes, watcher);
+  const bool plain = parseJSONEventsInPieces(next, reader, JsonRest::kWhiteSpaceOnly);
+  reader.stopWatching();
+  return plain;
 }
 
 }  // namespace pemberlox

@@ -17,6 +17,27 @@
 
 namespace pemberlox {
 
+// Told of the document's lead list while a file is read in pieces, so that
+// work on the leads read so far (indexing them) can run on another thread
+// while the rest is read. Both calls come from the reading thread.
+class LeadListWatcher {
+ public:
+  virtual ~LeadListWatcher() = default;
+  // The first `count` leads of the list, from `leads` on, are whole; they
+  // stay where they are until leadsMoving().
+  virtual void leadsRead(const Lead* leads, size_t count) = 0;
+  // No more news: the list is about to grow, which moves every lead, or the
+  // reading has ended, whatever its outcome. The watcher stops looking at
+  // the leads before it returns.
+  virtual void stopWatching() = 0;
+};
+
+// The room made for the lead list at once: a lead the program writes takes
+// about this many bytes of the file or more. A list that grows by doubling
+// instead moves every lead several times and touches twice the memory; room
+// never used is never touched, so it costs address space only.
+constexpr size_t kFileBytesPerLead = 1024;
+
 // Fills `out` (a fresh document) from `bytes`; false when the file is not of
 // the plain kind, and `out` is then left in an unspecified state.
 bool streamDataFile(std::string_view bytes, DataFile& out);
@@ -25,7 +46,9 @@ bool streamDataFile(std::string_view bytes, DataFile& out);
 // takes it; `fileBytes`, the file's size, only sizes the lead list). Also
 // false for a file that a whole read would have had to repair (invalid UTF-8,
 // an escaped lone surrogate): the caller then reads it whole.
+// `watcher`, when given, follows the lead list; when the result is false,
+// what it was told is of no use.
 bool streamDataFileInPieces(const std::function<std::optional<std::string_view>()>& next,
-                            size_t fileBytes, DataFile& out);
+                            size_t fileBytes, DataFile& out, LeadListWatcher* watcher = nullptr);
 
 }  // namespace pemberlox

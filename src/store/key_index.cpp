@@ -22,18 +22,27 @@ constexpr size_t kKeysPerLeadMostly = 6;
 
 void Store::reindexLocked() {
   keys_.clear();
-  blocked_.clear();
   positions_.clear();
+  finishIndexLocked(0);
+}
+
+void Store::reserveIndexLocked(size_t leads) {
+  keys_.reserve(leads * kKeysPerLeadMostly);
+  positions_.reserve(leads);
+}
+
+void Store::indexLeadLocked(const Lead& lead, size_t position) {
+  keys_.insert_all(DedupeKeys(lead), lead.id);
+  positions_.try_emplace(lead.id, position);  // an id met twice names its first lead
+}
+
+void Store::finishIndexLocked(size_t from) {
+  blocked_.clear();
   if (data_.blocked) blocked_.insert(data_.blocked->begin(), data_.blocked->end());
   if (!data_.leads) return;
   const std::vector<Lead>& leads = *data_.leads;
-  keys_.reserve(leads.size() * kKeysPerLeadMostly);
-  positions_.reserve(leads.size());
-  for (size_t i = 0; i < leads.size(); ++i) {
-    const Lead& l = leads[i];
-    for (std::string& k : DedupeKeys(l)) keys_.insert_or_assign(std::move(k), l.id);
-    positions_.try_emplace(l.id, i);  // an id met twice names its first lead
-  }
+  reserveIndexLocked(leads.size());
+  for (size_t i = from; i < leads.size(); ++i) indexLeadLocked(leads[i], i);
 }
 
 bool Store::isKnownLocked(const Lead& lead) const {
@@ -59,7 +68,7 @@ bool Store::addLocked(Lead& lead) {
   if (!data_.leads) data_.leads.emplace();
   data_.leads->push_back(lead);
   positions_.try_emplace(lead.id, data_.leads->size() - 1);
-  for (std::string& k : leadKeys) keys_.insert_or_assign(std::move(k), lead.id);
+  keys_.insert_all(leadKeys, lead.id);
   return true;
 }
 

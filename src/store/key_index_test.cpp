@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 
 #include "base/json_writer.h"
@@ -184,6 +185,49 @@ TEST_F(KeyIndexTest, OpenIndexesTheFileLaterLeadWinning) {
   Lead blockedOnly;
   blockedOnly.website = "https://www.gone.example/x";
   EXPECT_TRUE(t.isKnown(blockedOnly));
+}
+
+// A long list is indexed while the file is read, in batches on a thread of
+// its own: the result must be a reindex's, whether the list had the room made
+// for it up front (leads of a kilobyte or more, as the program writes them)
+// or outgrew it (short leads) and the indexing stopped part way.
+TEST_F(KeyIndexTest, OpeningALongListIndexesItInDocumentOrder) {
+  for (const size_t notesBytes : {size_t{0}, size_t{1200}}) {
+    SCOPED_TRACE(notesBytes ? "long leads" : "short leads");
+    DataFile d;
+    d.version = 1;
+    std::vector<Lead>& leads = d.leads.emplace();
+    for (int i = 0; i < 3000; ++i) {
+      Lead l;
+      l.id = "id" + std::to_string(i);
+      l.name = "Shop " + std::to_string(i);
+      l.address = std::to_string(i) + " Main St, Austin, TX 78701";
+      l.osmId = "node/" + std::to_string(i);
+      // Every seventh lead shares its phone with the one 500 before: the later one holds it.
+      l.phone = "512-555-" + std::to_string(1000 + (i % 7 == 0 && i >= 500 ? i - 500 : i));
+      l.notes = std::string(notesBytes, 'n');
+      leads.push_back(std::move(l));
+    }
+    leads[2500].id = leads[10].id;  // an id given twice names its first lead
+    leads[2500].name = "Second of its id";
+    std::string bytes;
+    JsonWriter w(bytes, true);
+    writeJSONValue(w, d);
+    std::filesystem::create_directories(dataDir);
+    writeBytes(dataDir + "/leads.json", bytes);
+
+    std::map<std::string, std::string> model;
+    for (const Lead& l : leads) {
+      for (const std::string& k : DedupeKeys(l)) model[k] = l.id;
+    }
+    auto st = open();
+    EXPECT_EQ(st->GetLead(leads[10].id)->name, "Shop 10");
+    EXPECT_EQ(st->GetLead("id2999")->name, "Shop 2999");
+    StoreTesting t(*st);
+    ASSERT_EQ(t.keys().size(), model.size());
+    for (const auto& [key, id] : model) ASSERT_EQ(t.keys().at(key), id) << key;
+    EXPECT_EQ(t.keys().at("tel:5125551004"), "id504");
+  }
 }
 
 }  // namespace

@@ -69,14 +69,18 @@ TEST(KeyTableTest, BehavesAsAMapUnderRandomChanges) {
             break;
           default:
             ASSERT_EQ(t.contains(key), model.contains(key)) << key << " at step " << step;
-            if (model.contains(key)) ASSERT_EQ(t.at(key), model.at(key)) << key;
+            if (model.contains(key)) {
+              ASSERT_EQ(t.at(key), model.at(key)) << key;
+            }
         }
       }
       ASSERT_EQ(t.size(), model.size());
       for (size_t k = 0; k < distinct; ++k) {
         const std::string key = "k" + std::to_string(k);
         ASSERT_EQ(t.contains(key), model.contains(key)) << key;
-        if (model.contains(key)) ASSERT_EQ(t.at(key), model.at(key)) << key;
+        if (model.contains(key)) {
+          ASSERT_EQ(t.at(key), model.at(key)) << key;
+        }
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "base/piece_queue.h"
 #include "store/confidence.h"
 #include "store/data_file_reader.h"
+#include "store/lead_indexer.h"
 #include "store/records_json.h"
 #include "store/templates.h"
 
@@ -124,11 +125,14 @@ class BackupWrite {
 
 // Reads leads.json from `reader` into `d`, with its backup. A file of the kind
 // the program writes is decoded straight from the pieces as they are read,
-// so it is never in memory whole next to its records; any other is read
-// again whole and decoded by readDataFile, which words the errors. A broken
-// file leaves a copy of itself next to it and fails with the user's sentence.
+// so it is never in memory whole next to its records, and `watcher` follows
+// its lead list meanwhile; `streamed` tells whether it was read so. Any other
+// file is read again whole and decoded by readDataFile, which words the
+// errors. A broken file leaves a copy of itself next to it and fails with
+// the user's sentence.
 Status readLeadsFile(Files& files, FileReader& reader, const std::string& path,
-                     const std::string& backup, DataFile& d) {
+                     const std::string& backup, DataFile& d, LeadListWatcher& watcher,
+                     bool& streamed) {
   {
     BackupWrite backupWrite(files, backup);
     std::optional<Error> readError;
@@ -142,12 +146,12 @@ Status readLeadsFile(Files& files, FileReader& reader, const std::string& path,
       backupWrite.add(*piece);
       return *piece;
     };
-    DataFile streamed = d;
-    const bool plain = streamDataFileInPieces(next, reader.size(), streamed);
+    DataFile read = d;
+    streamed = streamDataFileInPieces(next, reader.size(), read, &watcher);
     if (readError) return fail(*readError);
-    backupWrite.finish(/*keep=*/plain);
-    if (plain) {
-      d = std::move(streamed);
+    backupWrite.finish(/*keep=*/streamed);
+    if (streamed) {
+      d = std::move(read);
       return {};
     }
   }
@@ -199,13 +203,17 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
   }
 
   Result<std::unique_ptr<FileReader>> reader = files.openReader(st->path_);
+  // Leads read straight from the pieces are indexed while the rest is read.
+  bool streamed = false;
+  size_t indexed = 0;
   if (!reader) {
     if (reader.error().code() != std::errc::no_such_file_or_directory) return fail(reader.error());
     d.version = kNewFileVersion;
   } else {
-    if (Status read = readLeadsFile(files, **reader, st->path_, backup, d); !read) {
-      return fail(read.error());
-    }
+    Store::LeadIndexer indexer(*st, (*reader)->size() / kFileBytesPerLead);
+    Status read = readLeadsFile(files, **reader, st->path_, backup, d, indexer, streamed);
+    indexed = indexer.stop();
+    if (!read) return fail(read.error());
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
   }
 
@@ -213,7 +221,11 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
   if (d.leads) {
     for (Lead& l : *d.leads) l.contactConfidence = normConfidence(l);
   }
-  st->reindexLocked();
+  if (streamed) {
+    st->finishIndexLocked(indexed);
+  } else {
+    st->reindexLocked();
+  }
   return st;
 }
 

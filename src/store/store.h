@@ -163,6 +163,15 @@ class Store {
   // an earlier one also has; the first lead of each id.
   // Requires: store lock held.
   void reindexLocked();
+  // The steps of reindexLocked, for opening, where the leads are indexed
+  // while the file is still read (LeadIndexer): room for `leads` leads; one
+  // lead entered, in document order; the blocked set and the leads from
+  // `from` on, those before it already entered.
+  // Requires: store lock held, or the store not yet shared.
+  void reserveIndexLocked(size_t leads);
+  void indexLeadLocked(const Lead& lead, size_t position);
+  void finishIndexLocked(size_t from);
+  class LeadIndexer;
   // Whether any of the lead's duplicate keys is held by a stored lead or was
   // blocked by a deletion. A lead without keys is never known.
   // Requires: store lock held.
