@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/heap.h"
 #include "base/files.h"
 #include "fresh_process.h"
 #include "proc_memory.h"
@@ -489,6 +490,7 @@ int run(int leads, int runs, bool keep) {
 }  // namespace pemberlox
 
 int main(int argc, char** argv) {
+  pemberlox::shareOneHeap();  // the heap the program runs with
   int leads = pemberlox::kDefaultLeads, runs = pemberlox::kDefaultRuns;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {

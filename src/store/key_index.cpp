@@ -17,6 +17,8 @@ namespace {
 // web site, name and place, name and city); room for that many up front
 // spares the table growing while a large list is indexed.
 constexpr size_t kKeysPerLeadMostly = 6;
+// The length of the ids the program makes.
+constexpr size_t kIdBytes = 16;
 
 }  // namespace
 
@@ -28,7 +30,7 @@ void Store::reindexLocked() {
 
 void Store::reserveIndexLocked(size_t leads) {
   keys_.reserve(leads * kKeysPerLeadMostly);
-  positions_.reserve(leads);
+  positions_.reserve(leads, kIdBytes);
 }
 
 void Store::indexLeadLocked(const Lead& lead, size_t position) {
@@ -74,8 +76,8 @@ bool Store::addLocked(Lead& lead) {
 
 Lead* Store::findLocked(std::string_view id) {
   if (!data_.leads) return nullptr;
-  auto it = positions_.find(id);
-  return it == positions_.end() ? nullptr : &(*data_.leads)[it->second];
+  const size_t* at = positions_.find(id);
+  return at == nullptr ? nullptr : &(*data_.leads)[*at];
 }
 
 }  // namespace pemberlox

@@ -164,8 +164,8 @@ Status Store::Remove(std::string_view id) {
   // behind moves with it; one met earlier keeps its place; a later lead
   // sharing the removed id becomes the first of it.
   for (size_t i = at; i < leads.size(); ++i) {
-    auto [it, added] = positions_.try_emplace(leads[i].id, i);
-    if (!added && it->second == i + 1) it->second = i;
+    auto [held, added] = positions_.try_emplace(leads[i].id, i);
+    if (!added && *held == i + 1) *held = i;
   }
   return saveLocked();
 }

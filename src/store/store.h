@@ -29,6 +29,7 @@
 #include "store/protected_key.h"
 #include "store/records.h"
 #include "store/search_run.h"
+#include "store/text_table.h"
 
 namespace pemberlox {
 
@@ -141,12 +142,6 @@ class Store {
   friend class StoreTesting;
   Store(std::string dataDir, StoreEnv env);
 
-  // Lets positions_ be searched with a string_view, no copy of the id.
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
   // Writes the document through a flushed temporary file and a rename; a
   // failed write removes its partial temporary file. On any failure
   // leads.json keeps its previous bytes.
@@ -200,7 +195,7 @@ class Store {
   // Blocked duplicate keys, the document's `blocked` list as a set. Guarded by mu_.
   std::unordered_set<std::string> blocked_;
   // Lead id -> its position in the document's list. Guarded by mu_.
-  std::unordered_map<std::string, size_t, IdHash, std::equal_to<>> positions_;
+  TextTable<size_t> positions_;
 };
 
 }  // namespace pemberlox
