@@ -25,9 +25,8 @@ void KeyTable::clear() {
 }
 
 KeyTable::IdText KeyTable::keepId(std::string_view id) {
-  if (!hasLastId_ || std::string_view(ids_).substr(lastId_.at, lastId_.size) != id) {
-    lastId_ = {ids_.size(), id.size()};
-    ids_.append(id);
+  if (!hasLastId_ || textAt(ids_, lastId_) != id) {
+    lastId_ = keepText(ids_, id);
     hasLastId_ = true;
   }
   return lastId_;
@@ -60,7 +59,7 @@ void KeyTable::insert_all(std::span<const std::string> keys, std::string_view id
 std::string_view KeyTable::at(std::string_view key) const {
   const IdText* id = table_.find(key);
   if (id == nullptr) throw std::out_of_range("KeyTable::at: no such key");
-  return std::string_view(ids_).substr(id->at, id->size);
+  return textAt(ids_, *id);
 }
 
 }  // namespace pemberlox

@@ -37,10 +37,7 @@ class KeyTable {
 
  private:
   // Where an id lies in ids_.
-  struct IdText {
-    size_t at = 0;
-    size_t size = 0;
-  };
+  using IdText = TextSpan;
 
   // `id` kept, or the last one kept when it is the same (the keys of one
   // lead are entered one after another).

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pemberlox {
 namespace {
@@ -55,12 +56,21 @@ TEST(KeyTableTest, BehavesAsAMapUnderRandomChanges) {
       std::unordered_map<std::string, std::string> model;
       for (int step = 0; step < 200'000; ++step) {
         const std::string key = "k" + std::to_string(rng() % distinct);
-        switch (rng() % 4) {
+        switch (rng() % 5) {
           case 0:
           case 1: {
             const std::string id = std::to_string(step);
             t.insert_or_assign(key, id);
             model.insert_or_assign(key, id);
+            break;
+          }
+          case 4: {
+            // A lead's keys, entered together (the same key may come twice).
+            const std::string id = std::to_string(step);
+            const std::vector<std::string> keys = {key, "k" + std::to_string(rng() % distinct),
+                                                   "k" + std::to_string(rng() % distinct)};
+            t.insert_all(keys, id);
+            for (const std::string& k : keys) model.insert_or_assign(k, id);
             break;
           }
           case 2:

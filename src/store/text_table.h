@@ -7,20 +7,39 @@
 // texts one after another in one buffer, and a probe table of 8-byte slots
 // (open addressing, linear probing, at most half full) points into the
 // entries, so a lookup touches one slot and one entry. The room of a text
-// taken out is only given back by clear(). Not thread-safe.
+// taken out is only given back by clear(). The texts may take up to 4 GiB
+// in all, far beyond any lead list that fits in memory. Not thread-safe.
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace pemberlox {
+
+// Where a text lies in a buffer of texts: 8 bytes where a view takes 16.
+struct TextSpan {
+  uint32_t at = 0;
+  uint32_t size = 0;
+};
+
+// Appends `s` to `buffer` (at most 4 GiB in all) and says where it lies.
+inline TextSpan keepText(std::string& buffer, std::string_view s) {
+  if (s.size() > UINT32_MAX - buffer.size()) throw std::length_error("TextTable: over 4 GiB of text");
+  const TextSpan t{static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(s.size())};
+  buffer.append(s);
+  return t;
+}
+
+inline std::string_view textAt(const std::string& buffer, TextSpan t) {
+  return std::string_view(buffer.data() + t.at, t.size);
+}
 
 template <typename Value>
 class TextTable {
@@ -77,9 +96,8 @@ class TextTable {
       Entry& e = entries_[entryOf(slots_[s])];
       if (sameHash(slots_[s], hash) && text(e.key) == key) return {&e.value, false};
     }
+    const Text k = keepText(texts_, key);
     slots_[s] = slotFor(hash, entries_.size());
-    const Text k{texts_.size(), key.size()};
-    texts_.append(key);
     entries_.push_back({k, value});
     return {&entries_.back().value, true};
   }
@@ -116,11 +134,7 @@ class TextTable {
   }
 
  private:
-  // Where a text lies in texts_.
-  struct Text {
-    size_t at = 0;
-    size_t size = 0;
-  };
+  using Text = TextSpan;
   struct Entry {
     Text key;
     Value value;
@@ -129,17 +143,21 @@ class TextTable {
   static constexpr size_t kFirstSlots = 16;
 
   // A slot is empty (0) or holds the entry's number plus one in its low 32
-  // bits and the top bits of the key's hash in its high 32, which rule out
-  // almost every other key without looking at the entry.
+  // bits and the low bits of the key's hash in its high 32, which rule out
+  // almost every other key without looking at the entry (the slot's place
+  // comes from the hash's high bits).
   static uint64_t slotFor(size_t hash, size_t entry) {
-    return (static_cast<uint64_t>(hash >> 32) << 32) | (entry + 1);
+    return (static_cast<uint64_t>(hash & 0xffffffffu) << 32) | (entry + 1);
   }
   static size_t entryOf(uint64_t slot) { return static_cast<size_t>(slot & 0xffffffffu) - 1; }
-  static bool sameHash(uint64_t slot, size_t hash) { return (slot >> 32) == (hash >> 32); }
+  static bool sameHash(uint64_t slot, size_t hash) { return (slot >> 32) == (hash & 0xffffffffu); }
 
-  std::string_view text(Text t) const { return std::string_view(texts_.data() + t.at, t.size); }
-  size_t home(size_t hash) const { return hash & (slots_.size() - 1); }
-  size_t next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+  std::string_view text(Text t) const { return textAt(texts_, t); }
+  // The hash scaled to the table's size, which need not be a power of two.
+  size_t home(size_t hash) const {
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+  }
+  size_t next(size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
 
   // The slot that points at the entry for `key`, or kNone.
   size_t slotOf(std::string_view key, size_t hash) const {
@@ -153,7 +171,7 @@ class TextTable {
   // Builds the probe table afresh with room for `capacity` keys.
   void rebuild(size_t capacity) {
     // At most half the slots in use keeps the probe runs short.
-    slots_.assign(std::bit_ceil(std::max(kFirstSlots, capacity * 2)), 0);
+    slots_.assign(std::max(kFirstSlots, capacity * 2), 0);
     for (size_t e = 0; e < entries_.size(); ++e) {
       const size_t hash = hashOf(text(entries_[e].key));
       size_t s = home(hash);
@@ -163,7 +181,7 @@ class TextTable {
   }
 
   std::vector<Entry> entries_;
-  std::vector<uint64_t> slots_;  // a power of two in size, or empty
+  std::vector<uint64_t> slots_;  // twice the entries or more, or empty
   std::string texts_;
 };
 
