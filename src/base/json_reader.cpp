@@ -410,19 +410,24 @@ class PieceStream : public ReadOnlyStream {
   // for a string: most of a data file is such plain text.
   template <typename Out>
   void copyStringTextTo(Out& out) {
-    if (cur_ == end_ && !refill()) return;
     // RapidJSON counts a string's bytes in 32 bits; a longer run goes in parts.
     constexpr size_t kMostAtOnce = size_t{1} << 30;
-    const char* stop = end_ - cur_ > static_cast<std::ptrdiff_t>(kMostAtOnce) ? cur_ + kMostAtOnce : end_;
-    const size_t n = static_cast<size_t>(skipStringText(cur_, stop) - cur_);
-    if (n > 0) {
-      std::memcpy(out.Push(static_cast<rapidjson::SizeType>(n)), cur_, n);
-      cur_ += n;
-      taken_ += n;
+    size_t copied = 0;
+    while (copied < kMostAtOnce && (cur_ != end_ || refill())) {
+      const size_t left = kMostAtOnce - copied;
+      const char* stop = static_cast<size_t>(end_ - cur_) > left ? cur_ + left : end_;
+      const size_t n = static_cast<size_t>(skipStringText(cur_, stop) - cur_);
+      if (n > 0) {
+        std::memcpy(out.Push(static_cast<rapidjson::SizeType>(n)), cur_, n);
+        cur_ += n;
+        taken_ += n;
+        copied += n;
+      }
+      if (cur_ != end_) break;
     }
-    // Every character after plain text passes here first; an escape is
-    // noted for takeEscapeSeen.
-    if (cur_ < end_ && *cur_ == '\\') escapeSeen_ = true;
+    // The parser looks at the next character, in whichever piece it is, right
+    // after this: an escape is noted for takeEscapeSeen.
+    if ((cur_ != end_ || refill()) && *cur_ == '\\') escapeSeen_ = true;
   }
 
   // Whether a string escape was met since the last call.

@@ -317,6 +317,7 @@ TEST(ParseJSONInPiecesTest, RefusesWhatAWholeReadWouldRepairOrRefuse) {
       {"a lead byte at the very end", "[\"a\"]\xe2"},
       {"a lone high surrogate", R"(["\ud83d"])"},
       {"a lone low surrogate", R"(["\ude00 x"])"},
+      {"a lone low surrogate after text", R"(["Joe's \ude00"])"},
       {"a lone low surrogate in a key", R"({"\ude00":1})"},
       {"text after the value", "[1] x"},
       {"a second value", "[1] [2]"},
