@@ -5,7 +5,7 @@
 // that it does not grow with them. Run without arguments; it works in a fresh
 // temporary folder and removes it at the end.
 //
-//   leads_bench [--leads N] [--runs N]
+//   leads_bench [--leads N] [--runs N] [--keep]
 //
 // The memory figures come from a fresh process that opens the saved file, as
 // the program does: resident after opening, the peak while answering the
@@ -269,7 +269,7 @@ double smallStorePatchMs(int leads, int runs) {
   return median(patch);
 }
 
-int run(int leads, int runs) {
+int run(int leads, int runs, bool keep) {
   std::string dir = (fs::temp_directory_path() / "pemberlox-leads-bench-XXXXXX").string();
   check(mkdtemp(dir.data()) != nullptr, "mkdtemp");
   auto store = openFilled(dir, leads);
@@ -348,7 +348,11 @@ int run(int leads, int runs) {
   const double small = smallStorePatchMs(std::min(leads, kSmallStoreLeads), runs);
   std::printf("%-44s %10.1f ms (goal < 40 ms)\n", "PATCH /api/leads/{id}, 10,000 leads", small);
   store.reset();
-  fs::remove_all(dir);
+  if (keep) {
+    std::printf("data folder kept: %s\n", dir.c_str());
+  } else {
+    fs::remove_all(dir);
+  }
 
   for (int n : kDedupeSizes) {
     if (n > leads) break;
@@ -363,17 +367,22 @@ int run(int leads, int runs) {
 int main(int argc, char** argv) {
   pemberlox::shareOneHeap();  // the heap the program runs with
   int leads = pemberlox::kDefaultLeads, runs = pemberlox::kDefaultRuns;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--memory" && i + 1 < argc) return pemberlox::memoryOnce(argv[i + 1]);
+    if (a == "--keep") {
+      keep = true;
+      continue;
+    }
     if (a == "--leads" && i + 1 < argc) {
       leads = std::atoi(argv[++i]);
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: leads_bench [--leads N] [--runs N]\n");
+      std::fprintf(stderr, "usage: leads_bench [--leads N] [--runs N] [--keep]\n");
       return 2;
     }
   }
-  return pemberlox::run(leads, runs);
+  return pemberlox::run(leads, runs, keep);
 }
