@@ -112,7 +112,6 @@ int openForWriting(const std::string& path, unsigned mode) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
-// The process's file system, writing pieces as they come.
 // The whole file, read before, handed over as one piece.
 class WholeFileReader final : public FileReader {
  public:
@@ -155,6 +154,7 @@ class PieceReader final : public FileReader {
   std::unique_ptr<char[]> buffer_;
 };
 
+// The process's file system, reading and writing pieces as they come.
 class OsFiles final : public Files {
  public:
   Result<std::unique_ptr<FileReader>> openReader(const std::string& path) override {

@@ -78,7 +78,6 @@ class BoundedStream : public ReadOnlyStream {
   size_t Tell() const { return static_cast<size_t>(cur_ - begin_); }
   bool hitEnd() const { return hitEnd_; }
 
-
  private:
   const char* begin_;
   const char* cur_;
@@ -529,16 +528,15 @@ class Utf8Pieces {
       const unsigned char c = p[n - k];
       if ((c & 0xC0) == 0x80) continue;
       const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-      if (length > k && c <= 0xF4) end = n - k;
+      if (length > k && c <= 0xF4) {
+        end = n - k;
+        needed_ = length;
+      }
       break;
     }
     if (!isValidUtf8(piece.substr(i, end - i))) return false;
-    if (end < n) {
-      carried_ = n - end;
-      std::memcpy(carry_, p + end, carried_);
-      const unsigned char lead = carry_[0];
-      needed_ = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    }
+    carried_ = n - end;
+    std::memcpy(carry_, p + end, carried_);
     return true;
   }
   // The text ended: whole only when no sequence was left unfinished.

@@ -28,13 +28,10 @@ void writeBlock(JsonWriter& w, std::size_t block, std::size_t count,
 
 void writeElementsInParallel(JsonWriter& w, std::size_t count,
                              const std::function<void(JsonWriter&, std::size_t)>& element) {
-  const std::size_t blocks = (count + kBlockElements - 1) / kBlockElements;
-  if (blocks < 2) {
-    writeBlock(w, 0, count, element);
-    return;
-  }
   // Block 0 first, so that the helper's blocks continue an array with elements.
   writeBlock(w, 0, count, element);
+  const std::size_t blocks = (count + kBlockElements - 1) / kBlockElements;
+  if (blocks < 2) return;
 
   PieceQueue odd(kBlocksAhead);
   std::optional<Error> helperError;

@@ -20,10 +20,6 @@ namespace {
 constexpr std::string_view kLeadNotFound = "lead not found";
 constexpr std::string_view kUnknownStatus = "unknown status";
 
-}  // namespace
-
-namespace {
-
 // Latest first is not the order the records lie in memory, and on a long list
 // waiting for each record and its texts to arrive from memory takes longer
 // than writing them: the records a few places ahead are asked for early.
