@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +20,34 @@ constexpr const char* kJSONType = "application/json";
 // Pieces of a streamed answer: large enough that each send is worth its call,
 // small enough that the first goes out at once.
 constexpr size_t kPieceBytes = 1 << 20;
+
+// A streamed answer goes out in HTTP chunks framed here rather than by
+// httplib, whose chunked writer copies every piece twice into new buffers
+// before sending it: for the lead list that cost a tenth of the answer's time.
+// Each piece is made as one whole chunk, its size line in front of the JSON
+// and its line end behind, and is sent as it is. The size line has a fixed
+// width (leading zeros are allowed), so room for it is kept before the JSON
+// is written.
+constexpr size_t kChunkSizeDigits = 8;
+constexpr size_t kChunkHeadBytes = kChunkSizeDigits + 2;
+constexpr std::string_view kChunkEnd = "\r\n";
+constexpr std::string_view kLastChunk = "0\r\n\r\n";
+
+void beginChunk(std::string& piece) {
+  piece.assign(kChunkHeadBytes, '0');
+}
+
+// Fills in the size line of a piece begun with beginChunk and ends the chunk;
+// the last piece also ends the answer.
+void endChunk(std::string& piece, bool last) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  size_t size = piece.size() - kChunkHeadBytes;
+  for (size_t at = kChunkSizeDigits; at-- > 0; size >>= 4) piece[at] = kHexDigits[size & 0xF];
+  piece[kChunkSizeDigits] = '\r';
+  piece[kChunkSizeDigits + 1] = '\n';
+  piece.append(kChunkEnd);
+  if (last) piece.append(kLastChunk);
+}
 
 // A streamed answer's pieces and the thread that encodes them. The queue takes
 // any number of pieces, so the encoder never waits for the client; pieces
@@ -39,13 +68,19 @@ void encodeInPieces(PieceQueue& pieces,
                     const std::function<std::optional<Error>(JsonWriter&)>& write) {
   std::string piece;
   piece.reserve(kPieceBytes + kPieceBytes / 4);
+  beginChunk(piece);
   JsonWriter w(piece, /*indent=*/false);
-  w.spillAt(kPieceBytes, [&](std::string& full) { pieces.send(full); });
+  w.spillAt(kPieceBytes, [&](std::string& full) {
+    endChunk(full, /*last=*/false);
+    pieces.send(full);
+    beginChunk(full);
+  });
   if (write(w)) {
     pieces.abandon();
     return;
   }
   piece.push_back('\n');
+  endChunk(piece, /*last=*/true);
   pieces.send(piece);
   pieces.finish();
 }
@@ -81,7 +116,9 @@ void writeStreamedJSON(httplib::Response& res,
     encodeInPieces(answer->pieces, write);
   }
   res.status = 200;
-  res.set_chunked_content_provider(
+  // The pieces are chunks already: httplib writes them as they are.
+  res.set_header("Transfer-Encoding", "chunked");
+  res.set_content_provider(
       kJSONType,
       [answer](size_t, httplib::DataSink& sink) {
         const std::optional<std::string_view> piece = answer->pieces.next();

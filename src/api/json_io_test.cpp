@@ -7,7 +7,10 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
+
+#include "api/server_fixture_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -92,9 +95,11 @@ TEST(WriteJSONTest, AValueThatCannotBeWrittenIsAnError) {
 }
 
 // What a client of a streamed answer gets, with the provider run as the
-// server runs it: the bytes, and whether they ended whole or were cut.
+// server runs it: the bytes as sent, the JSON they carry, and whether they
+// ended whole (the last chunk seen and the sink told) or were cut.
 struct Streamed {
-  std::string bytes;
+  std::string sent;
+  std::string json;
   bool whole = false;
   bool cut = false;
 };
@@ -103,13 +108,18 @@ Streamed drain(httplib::Response& res) {
   Streamed out;
   httplib::DataSink sink;
   sink.write = [&](const char* data, size_t n) {
-    out.bytes.append(data, n);
+    out.sent.append(data, n);
     return true;
   };
   sink.done = [&] { out.whole = true; };
   sink.is_writable = [] { return true; };
   while (!out.whole && !out.cut) {
-    if (!res.content_provider_(out.bytes.size(), 0, sink)) out.cut = true;
+    if (!res.content_provider_(out.sent.size(), 0, sink)) out.cut = true;
+  }
+  if (out.whole) {
+    const std::optional<std::string> json = unchunk(out.sent);
+    EXPECT_TRUE(json) << "not whole chunks: " << out.sent.substr(0, 40);
+    out.json = json.value_or("");
   }
   return out;
 }
@@ -138,10 +148,11 @@ TEST(WriteStreamedJSONTest, AnswerOfManyPiecesArrivesAsWriteJSONWouldWriteIt) {
 
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(res.get_header_value("Transfer-Encoding"), "chunked");
   const Streamed got = drain(res);
   EXPECT_TRUE(got.whole);
-  EXPECT_EQ(got.bytes.size(), whole.body.size());
-  EXPECT_TRUE(got.bytes == whole.body);
+  EXPECT_EQ(got.json.size(), whole.body.size());
+  EXPECT_TRUE(got.json == whole.body);
 
   httplib::Response empty;
   writeStreamedJSON(empty, [](JsonWriter& w) {
@@ -149,7 +160,7 @@ TEST(WriteStreamedJSONTest, AnswerOfManyPiecesArrivesAsWriteJSONWouldWriteIt) {
     w.endArray();
     return w.error();
   });
-  EXPECT_EQ(drain(empty).bytes, "[]\n");
+  EXPECT_EQ(drain(empty).json, "[]\n");
 }
 
 TEST(WriteStreamedJSONTest, AnEncodingErrorCutsTheAnswerShort) {
@@ -164,7 +175,7 @@ TEST(WriteStreamedJSONTest, AnEncodingErrorCutsTheAnswerShort) {
   const Streamed got = drain(res);
   EXPECT_TRUE(got.cut);
   EXPECT_FALSE(got.whole);
-  EXPECT_FALSE(got.bytes.ends_with("]\n"));
+  EXPECT_FALSE(unchunk(got.sent)) << "a cut answer must not read as whole";
 }
 
 TEST(WriteStreamedJSONTest, AClientThatLeavesEarlyStopsNothingElse) {

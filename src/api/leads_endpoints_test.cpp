@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "api/server.h"
+#include "api/server_fixture_testing.h"
 #include "base/files_testing.h"
 #include "base/json_reader.h"
+#include "store/records_json.h"
 #include "store/store.h"
 #include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
@@ -91,6 +93,68 @@ TEST_F(LeadsEndpointsTest, LeadsNewestFirstWithEmptyListsShown) {
   EXPECT_THAT(r->body, StartsWith(R"([{"id":"bbbb","name":"Shop bbbb",)"));
   EXPECT_THAT(r->body, HasSubstr(R"("emails":[],"socials":{})"));
   EXPECT_LT(r->body.find("bbbb"), r->body.find("aaaa"));
+}
+
+// Reads one answer of a kept-alive connection: its head, and its body up to
+// the last chunk (the JSON itself never holds a CR). Empty after 5 s.
+std::string readChunkedAnswer(int fd) {
+  std::string got;
+  char buf[1 << 16];
+  pollfd p{fd, POLLIN, 0};
+  while (!got.ends_with("\r\n0\r\n\r\n") && ::poll(&p, 1, 5000) > 0) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return "";
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+TEST_F(LeadsEndpointsTest, ALongListComesWholeAndTheConnectionStaysUsable) {
+  // About 1.5 MB of answer: more than one piece of the streamed answer.
+  constexpr int kLeads = 3'000;
+  {
+    StoreTesting t(*store_);
+    for (int i = 0; i < kLeads; ++i) {
+      Lead l;
+      l.name = "Shop " + std::to_string(i) + std::string(300, 'x');
+      l.phone = "808-555-" + std::to_string(10'000 + i);
+      l.foundAt = Timestamp::fromUnix(1'700'000'000 + (i * 7919) % kLeads, 0, 0);
+      ASSERT_TRUE(t.add(l));
+    }
+  }
+  // The list as Leads() gives it, newest first, written whole.
+  std::string expected;
+  JsonWriter w(expected, /*indent=*/false);
+  w.beginArray();
+  for (const Lead& l : store_->Leads()) writeJSONValue(w, l);
+  w.endArray();
+  expected += "\n";
+
+  // Two requests on one connection, as a browser sends them: each answer is
+  // whole chunks ending with the last one, and the second is answered too.
+  const int fd = connectTo(server_->port());
+  ASSERT_GE(fd, 0);
+  const std::string request = "GET /api/leads HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(server_->port()) + "\r\nX-Token: " + kToken +
+                              "\r\n\r\n";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    const std::string answer = readChunkedAnswer(fd);
+    const size_t headEnd = answer.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << answer.substr(0, 200);
+    const std::string head = answer.substr(0, headEnd);
+    EXPECT_THAT(head, StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(head, HasSubstr("Transfer-Encoding: chunked\r\n"));
+    EXPECT_THAT(head, Not(HasSubstr("Content-Length")));
+    EXPECT_THAT(head, Not(HasSubstr("Connection: close")));
+    const std::optional<std::string> body = unchunk(std::string_view(answer).substr(headEnd + 4));
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->size(), size_t{1} << 20);
+    EXPECT_TRUE(*body == expected) << body->substr(0, 200);
+  }
+  ::close(fd);
 }
 
 TEST_F(LeadsEndpointsTest, SearchesLeaveOutPendingLeads) {

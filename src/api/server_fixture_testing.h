@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "api/server.h"
@@ -59,6 +62,25 @@ inline std::string rawExchange(int port, const std::string& request) {
   }
   ::close(fd);
   return out;
+}
+
+// The body carried by chunked bytes, read as a client reads them (sizes in
+// hexadecimal, each chunk ended by CRLF, the body by a chunk of size 0);
+// nullopt for bytes that are not whole chunks ending with the last one.
+inline std::optional<std::string> unchunk(std::string_view sent) {
+  std::string body;
+  while (true) {
+    const size_t lineEnd = sent.find("\r\n");
+    if (lineEnd == std::string_view::npos || lineEnd == 0) return std::nullopt;
+    size_t size = 0;
+    const auto [end, ec] = std::from_chars(sent.data(), sent.data() + lineEnd, size, 16);
+    if (ec != std::errc() || end != sent.data() + lineEnd) return std::nullopt;
+    sent.remove_prefix(lineEnd + 2);
+    if (sent.size() < size + 2 || sent.substr(size, 2) != "\r\n") return std::nullopt;
+    if (size == 0) return sent.size() == 2 ? std::optional(body) : std::nullopt;
+    body.append(sent.substr(0, size));
+    sent.remove_prefix(size + 2);
+  }
 }
 
 class ServerTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The store's indexes: which stored lead holds each duplicate key, which keys
-// deleted leads left blocked, and where each lead id stands in the list. Kept
-// in step with the document by reindexLocked at open, addLocked and Remove.
+// deleted leads left blocked, where each lead id stands in the list, and the
+// order latest first. Kept in step with the document by reindexLocked at
+// open, addLocked and Remove.
 #include <utility>
 
 #include "base/ids.h"
@@ -39,6 +40,7 @@ void Store::indexLeadLocked(const Lead& lead, size_t position) {
 }
 
 void Store::finishIndexLocked(size_t from) {
+  latestFirst_.reset();
   blocked_.clear();
   if (data_.blocked) blocked_.insert(data_.blocked->begin(), data_.blocked->end());
   if (!data_.leads) return;
@@ -70,6 +72,7 @@ bool Store::addLocked(Lead& lead) {
   if (!data_.leads) data_.leads.emplace();
   data_.leads->push_back(lead);
   positions_.try_emplace(lead.id, data_.leads->size() - 1);
+  latestFirst_.reset();
   keys_.insert_all(leadKeys, lead.id);
   return true;
 }

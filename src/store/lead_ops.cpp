@@ -45,8 +45,9 @@ void prefetchTexts(const Lead& l) {
 
 }  // namespace
 
-std::vector<size_t> Store::latestFirstLocked() const {
-  std::vector<size_t> order;
+const std::vector<size_t>& Store::latestFirstLocked() {
+  if (latestFirst_) return *latestFirst_;
+  std::vector<size_t>& order = latestFirst_.emplace();
   if (!data_.leads) return order;
   const std::vector<Lead>& all = *data_.leads;
   // The times are taken out in one pass and sorted next to their positions:
@@ -75,7 +76,7 @@ std::vector<size_t> Store::latestFirstLocked() const {
 std::vector<Lead> Store::Leads() {
   std::lock_guard lock(mu_);
   std::vector<Lead> out;
-  const std::vector<size_t> order = latestFirstLocked();
+  const std::vector<size_t>& order = latestFirstLocked();
   out.reserve(order.size());
   for (size_t i : order) out.push_back((*data_.leads)[i]);
   return out;
@@ -83,7 +84,7 @@ std::vector<Lead> Store::Leads() {
 
 std::optional<Error> Store::WriteLeads(JsonWriter& w) {
   std::lock_guard lock(mu_);
-  const std::vector<size_t> order = latestFirstLocked();
+  const std::vector<size_t>& order = latestFirstLocked();
   w.beginArray();
   if (!order.empty()) {
     const std::vector<Lead>& all = *data_.leads;
@@ -156,6 +157,7 @@ Status Store::Remove(std::string_view id) {
   const size_t at = static_cast<size_t>(l - leads.data());
   positions_.erase(l->id);
   leads.erase(leads.begin() + static_cast<std::ptrdiff_t>(at));
+  latestFirst_.reset();
   // The leads behind it moved up one place. An id whose first lead sat just
   // behind moves with it; one met earlier keeps its place; a later lead
   // sharing the removed id becomes the first of it.

@@ -60,6 +60,20 @@ class LeadOpsTest : public testing::Test {
     return l.value_or(Lead{});
   }
   std::string fileText() { return readBytes(tmp / "data/leads.json").value_or(""); }
+  // The list as WriteLeads writes it, expected to be the bytes of writing
+  // Leads() one by one.
+  std::string expectWrittenAsCopied() {
+    std::string want;
+    JsonWriter one(want, /*indent=*/false);
+    one.beginArray();
+    for (const Lead& l : st->Leads()) writeJSONValue(one, l);
+    one.endArray();
+    std::string got;
+    JsonWriter w(got, /*indent=*/false);
+    EXPECT_FALSE(st->WriteLeads(w));
+    EXPECT_EQ(got, want);
+    return got;
+  }
 };
 
 TEST_F(LeadOpsTest, LeadsAreNewestFirstWithTiesInTheOrderAdded) {
@@ -95,16 +109,27 @@ TEST_F(LeadOpsTest, WrittenListIsTheLeadsNewestFirst) {
     l.notes = i % 5 == 0 ? "called <b>twice</b>" : "";
     add(std::move(l));
   }
-  std::string want;
-  JsonWriter one(want, /*indent=*/false);
-  one.beginArray();
-  for (const Lead& l : st->Leads()) writeJSONValue(one, l);
-  one.endArray();
+  expectWrittenAsCopied();
+}
 
-  std::string got;
-  JsonWriter w(got, /*indent=*/false);
-  EXPECT_FALSE(st->WriteLeads(w));
-  EXPECT_EQ(got, want);
+// The order is worked out once and kept between calls: each change to the
+// list since shows in the next answer, written or copied.
+TEST_F(LeadOpsTest, OrderFollowsAddsRemovalsAndImports) {
+  add(lead("a", "A", "2024-01-01T00:00:00Z"));
+  add(lead("b", "B", "2024-03-01T00:00:00Z"));
+  add(lead("c", "C", "2024-02-01T00:00:00Z"));
+  EXPECT_THAT(idsOf(st->Leads()), ElementsAre("b", "c", "a"));
+  add(lead("d", "D", "2024-04-01T00:00:00Z"));
+  EXPECT_THAT(idsOf(st->Leads()), ElementsAre("d", "b", "c", "a"));
+  ASSERT_TRUE(st->Remove("b"));
+  EXPECT_THAT(idsOf(st->Leads()), ElementsAre("d", "c", "a"));
+  const ImportResult imported = st->Import({lead("e", "E", "2024-02-15T00:00:00Z")});
+  EXPECT_EQ(imported.added, 1);
+  LeadPatch patch;
+  patch.notes = "called";
+  ASSERT_TRUE(st->Update("c", patch));
+  EXPECT_THAT(idsOf(st->Leads()), ElementsAre("d", "e", "c", "a"));
+  EXPECT_THAT(expectWrittenAsCopied(), HasSubstr(R"("notes":"called")"));
 }
 
 TEST_F(LeadOpsTest, CopiesAreTheCallersOwn) {

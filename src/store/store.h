@@ -149,9 +149,10 @@ class Store {
   // The encoding and writing of saveLocked, its errors as the files gave them.
   // Requires: store lock held.
   Status writeLocked();
-  // Positions of the leads in the order Leads() gives them.
+  // Positions of the leads in the order Leads() gives them, kept until the
+  // list next changes.
   // Requires: store lock held.
-  std::vector<size_t> latestFirstLocked() const;
+  const std::vector<size_t>& latestFirstLocked();
   // Rebuilds the indexes from the document: every entry of `blocked`, then
   // every key of every lead in document order, a later lead taking over a key
   // an earlier one also has; the first lead of each id.
@@ -195,6 +196,11 @@ class Store {
   std::unordered_set<std::string> blocked_;
   // Lead id -> its position in the document's list. Guarded by mu_.
   TextTable<size_t> positions_;
+  // The positions of the leads latest first, once asked for: sorting a long
+  // list took a tenth of the lead list answer. Dropped whenever a lead is
+  // added or removed (a lead's foundAt never changes once it is stored), and
+  // whenever the indexes are rebuilt. Guarded by mu_.
+  std::optional<std::vector<size_t>> latestFirst_;
 };
 
 }  // namespace pemberlox

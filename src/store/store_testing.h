@@ -18,7 +18,12 @@ class StoreTesting {
  public:
   explicit StoreTesting(Store& store) : store_(store), lock_(store.mu_) {}
 
-  DataFile& data() { return store_.data_; }
+  // The document, which the caller may change: the order latest first is
+  // worked out afresh at its next use.
+  DataFile& data() {
+    store_.latestFirst_.reset();
+    return store_.data_;
+  }
   // Adds the lead as a search or an import would (false when it is known);
   // the caller saves when it wants the file written.
   bool add(Lead& lead) { return store_.addLocked(lead); }
