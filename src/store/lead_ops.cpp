@@ -3,6 +3,7 @@
 // the store lock for its whole length, its save included, and hands out
 // copies only, so no caller ever reads a record another thread is changing.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/parallel_elements.h"
@@ -25,22 +26,48 @@ constexpr std::string_view kUnknownStatus = "unknown status";
 // than writing them: the records a few places ahead are asked for early.
 constexpr size_t kRecordsAhead = 8;
 constexpr size_t kTextsAhead = 4;
+constexpr uintptr_t kLine = 64;
 
 void prefetchRecord(const Lead& l) {
   const char* p = reinterpret_cast<const char*>(&l);
-  for (size_t at = 0; at < sizeof(Lead); at += 64) __builtin_prefetch(p + at);
+  for (size_t at = 0; at < sizeof(Lead); at += kLine) __builtin_prefetch(p + at);
 }
 
-// The texts of a record that has arrived: a record's texts are mostly made
-// one after another when it is read, so they lie together.
+// The texts of a record that has arrived. A record's texts, its e-mail list
+// and the nodes of its social links are made one after another when it is
+// read or added, so they mostly lie together: that whole stretch is asked for
+// line by line, which brings the e-mail addresses and social links with it
+// without following their pointers here. Texts that lie far apart (one
+// changed since) are asked for each on its own.
+constexpr uintptr_t kTextStretch = 4096;
+
 void prefetchTexts(const Lead& l) {
-  for (const std::string* s : {&l.id, &l.name, &l.category, &l.address, &l.phone, &l.website,
-                               &l.mapsUrl, &l.source, &l.placeId, &l.cid, &l.osmId, &l.query,
-                               &l.status, &l.notes, &l.contactName, &l.contactTitle,
-                               &l.contactSource, &l.contactConfidence}) {
-    for (size_t at = 0; at < s->size(); at += 64) __builtin_prefetch(s->data() + at);
+  const auto recordStart = reinterpret_cast<uintptr_t>(&l);
+  const uintptr_t recordEnd = recordStart + sizeof(Lead);
+  uintptr_t lo = UINTPTR_MAX, hi = 0;
+  const auto include = [&](const void* data, size_t size) {
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    if (at >= recordStart && at < recordEnd) return;  // a short text, kept in the record
+    lo = std::min(lo, at);
+    hi = std::max(hi, at + size);
+  };
+  const std::string* texts[] = {&l.id,      &l.name,        &l.category,     &l.address,
+                                &l.phone,   &l.website,     &l.mapsUrl,      &l.source,
+                                &l.placeId, &l.cid,         &l.osmId,        &l.query,
+                                &l.status,  &l.notes,       &l.contactName,  &l.contactTitle,
+                                &l.contactSource, &l.contactConfidence};
+  for (const std::string* s : texts) include(s->data(), s->size());
+  include(l.emails.data(), l.emails.size() * sizeof(std::string));
+  if (lo >= hi) return;
+  if (hi - lo <= kTextStretch) {
+    for (uintptr_t at = lo & ~(kLine - 1); at < hi; at += kLine) {
+      __builtin_prefetch(reinterpret_cast<const void*>(at));
+    }
+    return;
   }
-  for (const std::string& e : l.emails) __builtin_prefetch(e.data());
+  for (const std::string* s : texts) {
+    for (size_t at = 0; at < s->size(); at += kLine) __builtin_prefetch(s->data() + at);
+  }
 }
 
 }  // namespace
