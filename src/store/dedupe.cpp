@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "store/hosts.h"
+#include "base/ascii.h"
 #include "base/white_space.h"
+#include "store/hosts.h"
 
 namespace pemberlox {
 
@@ -34,10 +35,6 @@ const RE2& stateOrZip() {
   return re;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -47,7 +44,7 @@ std::string compact(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
-    c = lower(c);
+    c = lowerAscii(c);
     if (isAlnum(c)) out.push_back(c);
   }
   return out;
@@ -86,7 +83,7 @@ std::string normName(std::string_view name) {
     word.clear();
   };
   for (char c : name) {
-    c = lower(c);
+    c = lowerAscii(c);
     if (isAlnum(c)) {
       word.push_back(c);
     } else {
@@ -109,7 +106,7 @@ std::string normCity(std::string_view address) {
     if (comma == std::string_view::npos) comma = address.size();
     std::string part(trimSpace(address.substr(start, comma - start)));
     start = comma + 1;
-    for (char& c : part) c = lower(c);
+    for (char& c : part) c = lowerAscii(c);
     if (part.empty()) continue;
     if (std::find(std::begin(kCountryParts), std::end(kCountryParts), part) !=
         std::end(kCountryParts)) {
@@ -154,7 +151,7 @@ std::string QueryKey(std::string_view source, std::string_view query) {
     if (end == std::string_view::npos) end = query.size();
     if (!firstWord) key.push_back(' ');
     firstWord = false;
-    for (char c : query.substr(i, end - i)) key.push_back(lower(c));
+    for (char c : query.substr(i, end - i)) key.push_back(lowerAscii(c));
     i = end;
   }
   return key;
