@@ -134,9 +134,9 @@ TEST_F(LeadsEndpointsTest, ALongListComesWholeAndTheConnectionStaysUsable) {
   // whole chunks ending with the last one, and the second is answered too.
   const int fd = connectTo(server_->port());
   ASSERT_GE(fd, 0);
-  const std::string request = "GET /api/leads HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(server_->port()) + "\r\nX-Token: " + kToken +
-                              "\r\n\r\n";
+  const std::string request =
+      "GET /api/leads HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+      "\r\nX-Token: " + kToken + "\r\n\r\n";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "base/parallel_elements.h"
+#include "base/white_space.h"
 #include "store/confidence.h"
 #include "store/dedupe.h"
 #include "store/lead_status.h"
 #include "store/records_json.h"
 #include "store/store.h"
-#include "base/white_space.h"
 
 namespace pemberlox {
 
@@ -51,14 +51,14 @@ void prefetchTexts(const Lead& l) {
     lo = std::min(lo, at);
     hi = std::max(hi, at + size);
   };
-  const std::string* texts[] = {&l.id,      &l.name,        &l.category,     &l.address,
-                                &l.phone,   &l.website,     &l.mapsUrl,      &l.source,
-                                &l.placeId, &l.cid,         &l.osmId,        &l.query,
-                                &l.status,  &l.notes,       &l.contactName,  &l.contactTitle,
-                                &l.contactSource, &l.contactConfidence};
+  const std::string* texts[] = {
+      &l.id,           &l.name,          &l.category,         &l.address, &l.phone,
+      &l.website,      &l.mapsUrl,       &l.source,           &l.placeId, &l.cid,
+      &l.osmId,        &l.query,         &l.status,           &l.notes,   &l.contactName,
+      &l.contactTitle, &l.contactSource, &l.contactConfidence};
   for (const std::string* s : texts) include(s->data(), s->size());
-  include(l.emails.data(), l.emails.size() * sizeof(std::string));
-  if (lo >= hi) return;
+  if (!l.emails.empty()) include(l.emails.data(), l.emails.size() * sizeof(std::string));
+  if (lo >= hi) return;  // every text is in the record
   if (hi - lo <= kTextStretch) {
     for (uintptr_t at = lo & ~(kLine - 1); at < hi; at += kLine) {
       __builtin_prefetch(reinterpret_cast<const void*>(at));
