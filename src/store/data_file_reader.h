@@ -24,7 +24,7 @@ class LeadListWatcher {
  public:
   virtual ~LeadListWatcher() = default;
   // The first `count` leads of the list, from `leads` on, are whole; they
-  // stay where they are until leadsMoving().
+  // stay where they are until stopWatching().
   virtual void leadsRead(const Lead* leads, size_t count) = 0;
   // No more news: the list is about to grow, which moves every lead, or the
   // reading has ended, whatever its outcome. The watcher stops looking at
