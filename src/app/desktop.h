@@ -5,6 +5,7 @@
 // GTK, WebKitGTK or a display.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pemberlox {
@@ -21,8 +22,10 @@ void msgBox(const std::string& text, const std::string& caption, MsgBoxKind kind
 // Shows the interface at `address` in the program's window and returns when
 // the window is closed or the quit signal is raised. Without a window (no
 // display, no WebKitGTK) it clears app.desktop, points the user to the
-// browser, and returns once the quit signal is raised.
-void runWindow(const std::string& address, App& app);
+// browser, and returns once the quit signal is raised. When the window loses
+// its display, `displayLost` runs on the calling thread in its place; it must
+// end the process.
+void runWindow(const std::string& address, App& app, const std::function<void()>& displayLost);
 
 // Opens `target` (an address or a path) with the desktop's default handler
 // (launchDefault). Returns whether the handler could be started.

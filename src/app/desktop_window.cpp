@@ -1,6 +1,7 @@
 // runWindow: the interface in the program's own window, or, when no window
 // can be made, in the user's browser until the interface's Quit button.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -28,7 +29,8 @@ std::string_view programIcon() {
 }
 
 // Shows the window; false, with the reason in `why`, when none can be made.
-bool showWindow(const std::string& address, App& app, std::string& why) {
+bool showWindow(const std::string& address, App& app, const std::function<void()>& displayLost,
+                std::string& why) {
   if (!hasDisplay()) {
     why = "no display";
     return false;
@@ -43,8 +45,14 @@ bool showWindow(const std::string& address, App& app, std::string& why) {
     win->endLoop();
   }).detach();
   std::string_view icon = programIcon();
-  window::WindowRequest request{address.c_str(), app.port.load(), app.dataDir.c_str(),
-                                icon.data(), icon.size()};
+  window::WindowRequest request{
+      address.c_str(),
+      app.port.load(),
+      app.dataDir.c_str(),
+      icon.data(),
+      icon.size(),
+      [](void* context) { (*static_cast<const std::function<void()>*>(context))(); },
+      const_cast<std::function<void()>*>(&displayLost)};
   char reason[512] = "";
   if (win->runWindow(&request, reason, sizeof reason)) return true;
   why = reason;
@@ -53,9 +61,9 @@ bool showWindow(const std::string& address, App& app, std::string& why) {
 
 }  // namespace
 
-void runWindow(const std::string& address, App& app) {
+void runWindow(const std::string& address, App& app, const std::function<void()>& displayLost) {
   std::string why;
-  if (showWindow(address, app, why)) return;
+  if (showWindow(address, app, displayLost, why)) return;
 
   app.desktop = false;  // the interface then shows its own Quit button
   std::string noDisplay;

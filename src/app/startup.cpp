@@ -15,17 +15,17 @@
 #include "api/app.h"
 #include "api/server.h"
 #include "app/desktop.h"
-#include "base/log.h"
 #include "app/migrate.h"
 #include "app/open_shell.h"
 #include "app/options.h"
 #include "app/platform_paths.h"
 #include "app/single_instance.h"
-#include "search/endpoints.h"
 #include "base/files.h"
 #include "base/ids.h"
+#include "base/log.h"
 #include "enrich/enrich_all.h"
 #include "jobs/job_runner.h"
+#include "search/endpoints.h"
 #include "search/google_maps.h"
 #include "search/osm_search.h"
 #include "store/store.h"
@@ -35,9 +35,9 @@ namespace {
 
 constexpr const char* kCaption = "Pemberlox";
 
-// Ctrl+C, the session's TERM and a closed terminal's HUP end the program the same orderly way as the
-// Quit button. The signals are blocked in every thread (the mask is inherited,
-// so this runs before any thread starts) and taken by sigwait on one thread.
+// Ctrl+C, the session's TERM and a closed terminal's HUP end the program the same orderly way as
+// the Quit button. The signals are blocked in every thread (the mask is inherited, so this runs
+// before any thread starts) and taken by sigwait on one thread.
 sigset_t quitSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -62,6 +62,19 @@ void watchSignals(App& app) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
+}
+
+// Saves, closes the server and ends. A failed save loses what changed since
+// the last one, so it is not a normal end: the store has logged the failure
+// with its paths, and the status tells a caller.
+[[noreturn]] void shutDown(App& app, Server& server) {
+  const Status saved = app.store.Save();
+  server.close();
+  if (!saved) {
+    logLine("Pemberlox couldn't save your lead list on quitting: " + saved.error().text());
+    endProcess(1);
+  }
+  endProcess(0);
 }
 
 }  // namespace
@@ -151,25 +164,21 @@ int runProgram(int argc, char** argv) {
   logLine(fmt::format("Pemberlox {} running at http://127.0.0.1:{} (data: {})", PEMBERLOX_VERSION,
                       app.port.load(), opt.dataDir));
 
-  // 13. Headless until quit, or the window until it closes or quit.
+  // 13. Headless until quit, or the window until it closes or quit. A window
+  // whose display goes away (the session ended) ends the same way, from there.
   if (opt.noWindow) {
     std::fputs((address + "\n").c_str(), stdout);
     std::fflush(stdout);
     app.quit.wait();
   } else {
-    runWindow(address, app);
+    runWindow(address, app, [&app, &server] {
+      logLine("Pemberlox lost its display; saving and quitting");
+      shutDown(app, **server);
+    });
   }
 
-  // 14. Save, close, end. A failed save loses what changed since the last
-  // one, so it is not a normal end: the store has logged the failure with its
-  // paths, and the status tells a caller.
-  const Status saved = app.store.Save();
-  (*server)->close();
-  if (!saved) {
-    logLine("Pemberlox couldn't save your lead list on quitting: " + saved.error().text());
-    endProcess(1);
-  }
-  endProcess(0);
+  // 14. Save, close, end.
+  shutDown(app, **server);
 }
 
 }  // namespace pemberlox

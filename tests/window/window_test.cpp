@@ -3,8 +3,8 @@
 // hand-over from a second start, and the browser road taken when no window
 // can be made.
 #include <chrono>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -190,9 +190,9 @@ TEST_F(WindowTest, ShowsTheInterfaceKeepsItsMinimumSizeAndEndsThroughQuit) {
   EXPECT_NE(display->run("xprop -id " + id + " WM_CLASS")
                 .find("\"com.pemberlox.Pemberlox\", \"com.pemberlox.Pemberlox\""),
             std::string::npos);
-  EXPECT_NE(display->run("xwininfo -size -id " + id)
-                .find("Program supplied minimum size: 1000 by 660"),
-            std::string::npos);
+  EXPECT_NE(
+      display->run("xwininfo -size -id " + id).find("Program supplied minimum size: 1000 by 660"),
+      std::string::npos);
 
   // Kept for a person to look at: build/artifacts/window.png.
   size_t colours = saveWindowPicture(display->name(), std::stoul(id),
@@ -269,6 +269,25 @@ TEST_F(WindowTest, NotesTypedJustBeforeTheWindowClosesAreSaved) {
       << readFile(data() + "/leads.json");
 }
 
+// When the X server drops the program (the session ended, or a tool such as
+// xkill took the window away), the program still saves and ends normally, as
+// when its window is closed.
+TEST_F(WindowTest, LosingTheDisplayStillSavesAndEndsNormally) {
+  writeFile(data() + "/leads.json", kOneLead);
+  auto p = startWindowed();
+  ASSERT_NE(waitDrawn().port, 0) << p->stderrText();
+  std::string id = onlyWindow();
+  ASSERT_FALSE(id.empty());
+  // Opening leaves the file as it is: only a save writes it again.
+  ASSERT_EQ(readFile(data() + "/leads.json"), kOneLead);
+  display->run("xdotool windowkill " + id);  // closes the program's connection
+  EXPECT_EQ(p->waitForExit(kExitLimit), 0) << p->stderrText();
+  const std::string saved = readFile(data() + "/leads.json");
+  EXPECT_NE(saved, kOneLead) << "not saved on the way out";
+  EXPECT_NE(saved.find(R"("name": "Bare Shop")"), std::string::npos) << saved;
+  EXPECT_NE(readFile(data() + "/pemberlox.log").find("lost its display"), std::string::npos);
+}
+
 TEST_F(WindowTest, ReloadsTheInterfaceWhenItsWebProcessDies) {
   auto p = startWindowed();
   ASSERT_NE(waitDrawn().port, 0) << p->stderrText();
@@ -309,8 +328,8 @@ TEST_F(WindowTest, SecondStartRestoresTheMinimisedWindowAndEndsQuietly) {
 
 TEST_F(WindowTest, SecondStartBesideAHeadlessCopySaysItIsOpen) {
   TempDir firstHome;
-  RunningProgram first({"-no-window", "-port", "0", "-data", firstHome / "data"},
-                       firstHome.path(), env());
+  RunningProgram first({"-no-window", "-port", "0", "-data", firstHome / "data"}, firstHome.path(),
+                       env());
   ASSERT_FALSE(first.waitForAddress().empty()) << first.stderrText();
   // Serving only never loads GTK, display or not.
   std::string maps = readFile("/proc/" + std::to_string(first.pid()) + "/maps");
@@ -318,8 +337,8 @@ TEST_F(WindowTest, SecondStartBesideAHeadlessCopySaysItIsOpen) {
   EXPECT_EQ(maps.find("libpemberlox-gtk"), std::string::npos);
 
   auto second = std::make_unique<RunningProgram>(
-      std::vector<std::string>{"-port", std::to_string(first.port()), "-data", data()},
-      home.path(), env());
+      std::vector<std::string>{"-port", std::to_string(first.port()), "-data", data()}, home.path(),
+      env());
   std::string box = onlyWindow();
   ASSERT_FALSE(box.empty());
   EXPECT_NE(second->stderrText().find("Pemberlox is already open."), std::string::npos);

@@ -20,7 +20,7 @@ inline constexpr const char* kAppObjectPath = "/com/pemberlox/Pemberlox";
 
 // Raised when a module's layout changes, so that a stale module next to a new
 // program is refused instead of called wrongly.
-inline constexpr int kModuleAbi = 1;
+inline constexpr int kModuleAbi = 2;
 
 inline constexpr const char* kGtkModuleFile = "libpemberlox-gtk.so";
 inline constexpr const char* kGtkModuleEntry = "pemberlox_gtk_module";
@@ -48,6 +48,12 @@ struct WindowRequest {
   const char* dataDir;  // website data and cache go in a folder of it
   const char* icon;     // the icon as SVG text
   size_t iconLen;
+  // Called with `context` on the main thread when the window's connection to
+  // the display is lost (the display server ended, or dropped the program):
+  // the program saves and ends there, and the call does not return. May be
+  // null; the process then ends the way the toolkit ends it.
+  void (*displayLost)(void* context);
+  void* context;
 };
 
 struct WindowModule {

@@ -4,6 +4,7 @@
 // hands its request to the main loop.
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #endif
 
@@ -42,6 +43,7 @@ struct Window {
   GApplication* app = nullptr;
   bool closing = false;
   guint flushTimer = 0;
+  const WindowRequest* request = nullptr;  // while runWindow runs
 };
 Window current;
 
@@ -76,13 +78,27 @@ void flushed(GObject* view, GAsyncResult* result, gpointer) {
   destroyWindow();
 }
 
+#ifdef GDK_WINDOWING_X11
+// Xlib calls this when the connection to the X server is lost: the server
+// ended with the session, or a tool such as xkill dropped the program. GDK's
+// own handler ends the process on the spot, which would skip the program's
+// last save; the program saves and ends instead. Xlib ends the process if
+// this returns.
+int connectionLost(Display*) {
+  recordEvent("display-lost", "");
+  if (current.request && current.request->displayLost)
+    current.request->displayLost(current.request->context);
+  return 0;
+}
+#endif
+
 // Closing lets the page save what the user typed last, for a short while.
 void beginClose() {
   if (!current.window || current.closing) return;
   current.closing = true;
   gtk_widget_hide(current.window);
-  webkit_web_view_call_async_javascript_function(current.view, kFlushScript, -1, nullptr,
-                                                 nullptr, nullptr, nullptr, flushed, nullptr);
+  webkit_web_view_call_async_javascript_function(current.view, kFlushScript, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, flushed, nullptr);
   current.flushTimer = g_timeout_add(kFlushLimitMs, flushTimedOut, nullptr);
 }
 
@@ -177,6 +193,11 @@ bool runWindow(const WindowRequest* request, char* why, size_t whyLen) {
     return false;
   }
   current = Window{};
+  current.request = request;
+#ifdef GDK_WINDOWING_X11
+  // Set once GDK has opened the display, which sets its own.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(connectionLost);
+#endif
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window) {
     std::snprintf(why, whyLen, "GTK made no window");
@@ -206,10 +227,13 @@ bool runWindow(const WindowRequest* request, char* why, size_t whyLen) {
   gtk_widget_grab_focus(GTK_WIDGET(current.view));
   holdAppName();
   gtk_main();
+  current.request = nullptr;
   return true;
 }
 
-void endLoop() { g_idle_add(endLoopOnMainThread, nullptr); }
+void endLoop() {
+  g_idle_add(endLoopOnMainThread, nullptr);
+}
 
 const WindowModule kModule = {kModuleAbi, runWindow, endLoop};
 
