@@ -1,6 +1,7 @@
 #include "store/data_file_reader.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -9,98 +10,13 @@
 
 #include "base/json_number.h"
 #include "base/json_reader.h"
+#include "store/record_fields.h"
 
 namespace pemberlox {
 
 namespace {
 
-using Strings = std::vector<std::string>;
-using StringMap = std::map<std::string, std::string>;
-
-// Where a known key's value goes: a member of the record being read.
-template <typename T>
-using Member =
-    std::variant<std::string T::*, Timestamp T::*, double T::*, int64_t T::*, bool T::*,
-                 Strings T::*, StringMap T::*, std::vector<Lead> T::*,
-                 std::vector<EmailTemplate> T::*, std::optional<std::vector<Lead>> T::*,
-                 std::optional<Strings> T::*, std::map<std::string, SearchRecord> T::*,
-                 Settings T::*>;
-
-template <typename T>
-struct Field {
-  std::string_view key;
-  Member<T> member;
-};
-
-// The keys in the order the program writes them, which is the order the
-// search for the next key starts from.
-const Field<Lead> kLeadFields[] = {
-    {"id", &Lead::id},
-    {"name", &Lead::name},
-    {"category", &Lead::category},
-    {"address", &Lead::address},
-    {"phone", &Lead::phone},
-    {"website", &Lead::website},
-    {"emails", &Lead::emails},
-    {"socials", &Lead::socials},
-    {"rating", &Lead::rating},
-    {"reviews", &Lead::reviews},
-    {"mapsUrl", &Lead::mapsUrl},
-    {"lat", &Lead::lat},
-    {"lng", &Lead::lng},
-    {"source", &Lead::source},
-    {"placeId", &Lead::placeId},
-    {"cid", &Lead::cid},
-    {"osmId", &Lead::osmId},
-    {"query", &Lead::query},
-    {"foundAt", &Lead::foundAt},
-    {"status", &Lead::status},
-    {"notes", &Lead::notes},
-    {"updatedAt", &Lead::updatedAt},
-    {"enriched", &Lead::enriched},
-    {"contactName", &Lead::contactName},
-    {"contactTitle", &Lead::contactTitle},
-    {"contactSource", &Lead::contactSource},
-    {"contactConfidence", &Lead::contactConfidence},
-};
-
-const Field<SearchRecord> kSearchFields[] = {
-    {"query", &SearchRecord::query},
-    {"key", &SearchRecord::key},
-    {"source", &SearchRecord::source},
-    {"nextParams", &SearchRecord::nextParams},
-    {"exhausted", &SearchRecord::exhausted},
-    {"pending", &SearchRecord::pending},
-    {"runs", &SearchRecord::runs},
-    {"found", &SearchRecord::found},
-    {"skipped", &SearchRecord::skipped},
-    {"pagesUsed", &SearchRecord::pagesUsed},
-    {"firstRun", &SearchRecord::firstRun},
-    {"lastRun", &SearchRecord::lastRun},
-};
-
-const Field<EmailTemplate> kTemplateFields[] = {
-    {"id", &EmailTemplate::id},
-    {"name", &EmailTemplate::name},
-    {"subject", &EmailTemplate::subject},
-    {"body", &EmailTemplate::body},
-};
-
-const Field<Settings> kSettingsFields[] = {
-    {"serpApiKey", &Settings::serpApiKey},
-    {"defaultSource", &Settings::defaultSource},
-    {"defaultCount", &Settings::defaultCount},
-    {"emailSubject", &Settings::emailSubject},
-    {"emailBody", &Settings::emailBody},
-    {"templates", &Settings::templates},
-    {"lastTemplate", &Settings::lastTemplate},
-};
-
-const Field<DataFile> kDataFileFields[] = {
-    {"version", &DataFile::version},   {"leads", &DataFile::leads},
-    {"blocked", &DataFile::blocked},   {"searches", &DataFile::searches},
-    {"settings", &DataFile::settings}, {"seeded", &DataFile::seeded},
-};
+using namespace record_fields;
 
 // One JSON scalar as it arrived.
 struct Scalar {
@@ -126,11 +42,15 @@ struct Frame {
   };
   Kind kind;
   void* target;
-  int field = -1;       // records: the member the next value goes to, -1 for an unknown key
-  size_t cursor = 0;    // records: where the search for the next key starts
-  uint64_t seen = 0;    // records: the members read so far, one bit each
-  std::string key;      // maps: the key of the next value
+  int field = -1;     // records: the member the next value goes to, -1 for an unknown key
+  size_t cursor = 0;  // records: where the search for the next key starts
+  uint64_t seen = 0;  // records: the members read so far, one bit each
+  std::string key;    // maps: the key of the next value
 };
+static_assert(std::size(kLeadFields) <= 64 && std::size(kSearchFields) <= 64 &&
+                  std::size(kTemplateFields) <= 64 && std::size(kSettingsFields) <= 64 &&
+                  std::size(kDataFileFields) <= 64,
+              "a record's keys must fit the bits of Frame::seen");
 
 class Reader final : public JsonEvents {
  public:
@@ -142,9 +62,7 @@ class Reader final : public JsonEvents {
   bool number(const JsonNumber& n) override {
     return scalar({Scalar::Type::kNumber, false, n, {}});
   }
-  bool string(std::string_view s) override {
-    return scalar({Scalar::Type::kString, false, {}, s});
-  }
+  bool string(std::string_view s) override { return scalar({Scalar::Type::kString, false, {}, s}); }
   bool key(std::string_view k) override;
   bool startObject() override { return start(true); }
   bool startArray() override { return start(false); }
@@ -180,7 +98,7 @@ class Reader final : public JsonEvents {
 
   DataFile& out_;
   const size_t fileBytes_;
-  LeadListWatcher* watcher_;  // none once the list has moved
+  LeadListWatcher* watcher_;                    // none once the list has moved
   const std::vector<Lead>* watched_ = nullptr;  // the document's lead list once begun
   std::vector<Frame> stack_;
   int skipDepth_ = 0;  // containers open inside the value of an unknown key
@@ -257,8 +175,8 @@ bool Reader::recordScalar(Frame& f, std::span<const Field<T>> fields, const Scal
           return true;
         } else if constexpr (std::is_same_v<M, int64_t>) {
           if (v.type != Scalar::Type::kNumber) return false;
-          const std::optional<int64_t> i = integralValue(
-              v.n, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+          const std::optional<int64_t> i = integralValue(v.n, std::numeric_limits<int64_t>::min(),
+                                                         std::numeric_limits<int64_t>::max());
           if (!i) return false;
           out = *i;
           return true;
@@ -371,8 +289,8 @@ bool Reader::scalar(const Scalar& v) {
       return true;
     case Frame::Kind::kSearches:
       if (!isNull) return false;
-      static_cast<std::map<std::string, SearchRecord>*>(f.target)->insert_or_assign(
-          f.key, SearchRecord{});
+      static_cast<std::map<std::string, SearchRecord>*>(f.target)->insert_or_assign(f.key,
+                                                                                    SearchRecord{});
       return true;
   }
   return false;

@@ -1,13 +1,17 @@
 #include "store/records_json.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "base/parallel_elements.h"
 #include "store/data_file_reader.h"
+#include "store/record_fields.h"
 
 namespace pemberlox {
 
 namespace {
+
+using namespace record_fields;
 
 void fieldIfSet(JsonWriter& w, std::string_view key, std::string_view value) {
   if (!value.empty()) w.stringField(key, value);
@@ -54,128 +58,119 @@ void writeSettings(JsonWriter& w, const Settings& s, std::string_view key) {
   w.endObject();
 }
 
+// The blocked keys: a null element is "".
+Status decodeBlocked(JsonFields& f, const char* key, const JsonValue& a, Strings& out) {
+  if (!a.IsArray()) {
+    f.typeError(key, a, "array");
+    return f.status();
+  }
+  out.clear();
+  out.reserve(a.Size());
+  for (const JsonValue& k : a.GetArray()) {
+    if (k.IsNull()) {
+      out.emplace_back();
+    } else if (k.IsString()) {
+      out.emplace_back(k.GetString(), k.GetStringLength());
+    } else {
+      f.typeError(key, k, "string");
+      return f.status();
+    }
+  }
+  return {};
+}
+
+// The searches by their query keys: a null record is a zero one.
+Status decodeSearches(JsonFields& f, const char* key, const JsonValue& o,
+                      std::map<std::string, SearchRecord>& out) {
+  if (!o.IsObject()) {
+    f.typeError(key, o, "object");
+    return f.status();
+  }
+  out.clear();
+  for (const auto& m : o.GetObject()) {
+    SearchRecord rec;
+    if (!m.value.IsNull()) {
+      if (Status s = decodeJSON(m.value, rec); !s) return s;
+    }
+    out.insert_or_assign(std::string(m.name.GetString(), m.name.GetStringLength()), std::move(rec));
+  }
+  return {};
+}
+
+// One known key of a record, read into its member by the member's type. The
+// lead list and the blocked keys stay null unless their values are whole.
+template <typename M>
+void decodeMember(JsonFields& f, const char* key, M& out) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    f.str(key, out);
+  } else if constexpr (std::is_same_v<M, Timestamp>) {
+    f.time(key, out);
+  } else if constexpr (std::is_same_v<M, double>) {
+    f.number(key, out);
+  } else if constexpr (std::is_same_v<M, int64_t>) {
+    f.integer(key, out);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    f.boolean(key, out);
+  } else if constexpr (std::is_same_v<M, Strings>) {
+    f.strings(key, out);
+  } else if constexpr (std::is_same_v<M, StringMap>) {
+    f.stringMap(key, out);
+  } else if constexpr (std::is_same_v<M, std::vector<Lead>> ||
+                       std::is_same_v<M, std::vector<EmailTemplate>>) {
+    f.custom(key, [&](const JsonValue& a) { return decodeArray(f, key, a, out); });
+  } else if constexpr (std::is_same_v<M, std::optional<std::vector<Lead>>>) {
+    f.custom(key, [&](const JsonValue& a) {
+      std::vector<Lead> leads;
+      if (Status s = decodeArray(f, key, a, leads); !s) return s;
+      out = std::move(leads);
+      return Status{};
+    });
+  } else if constexpr (std::is_same_v<M, std::optional<Strings>>) {
+    f.custom(key, [&](const JsonValue& a) {
+      Strings keys;
+      if (Status s = decodeBlocked(f, key, a, keys); !s) return s;
+      out = std::move(keys);
+      return Status{};
+    });
+  } else if constexpr (std::is_same_v<M, std::map<std::string, SearchRecord>>) {
+    f.custom(key, [&](const JsonValue& o) { return decodeSearches(f, key, o, out); });
+  } else {
+    static_assert(std::is_same_v<M, Settings>);
+    f.custom(key, [&](const JsonValue& s) { return decodeJSON(s, out); });
+  }
+}
+
+// A record, its known keys read in the table's order; `record` names it in
+// error texts. The first error ends the reading.
+template <typename T, size_t N>
+Status decodeRecord(const JsonValue& v, const char* record, const Field<T> (&fields)[N], T& out) {
+  JsonFields f(v, record);
+  for (const Field<T>& field : fields) {
+    std::visit([&](auto member) { decodeMember(f, field.key.data(), out.*member); }, field.member);
+  }
+  return f.status();
+}
+
 }  // namespace
 
 Status decodeJSON(const JsonValue& v, Lead& out) {
-  JsonFields f(v, "Lead");
-  f.str("id", out.id)
-      .str("name", out.name)
-      .str("category", out.category)
-      .str("address", out.address)
-      .str("phone", out.phone)
-      .str("website", out.website)
-      .strings("emails", out.emails)
-      .stringMap("socials", out.socials)
-      .number("rating", out.rating)
-      .integer("reviews", out.reviews)
-      .str("mapsUrl", out.mapsUrl)
-      .number("lat", out.lat)
-      .number("lng", out.lng)
-      .str("source", out.source)
-      .str("placeId", out.placeId)
-      .str("cid", out.cid)
-      .str("osmId", out.osmId)
-      .str("query", out.query)
-      .time("foundAt", out.foundAt)
-      .str("status", out.status)
-      .str("notes", out.notes)
-      .time("updatedAt", out.updatedAt)
-      .boolean("enriched", out.enriched)
-      .str("contactName", out.contactName)
-      .str("contactTitle", out.contactTitle)
-      .str("contactSource", out.contactSource)
-      .str("contactConfidence", out.contactConfidence);
-  return f.status();
+  return decodeRecord(v, "Lead", kLeadFields, out);
 }
 
 Status decodeJSON(const JsonValue& v, SearchRecord& out) {
-  JsonFields f(v, "SearchRecord");
-  f.str("query", out.query)
-      .str("key", out.key)
-      .str("source", out.source)
-      .str("nextParams", out.nextParams)
-      .boolean("exhausted", out.exhausted)
-      .custom("pending",
-              [&](const JsonValue& a) { return decodeArray(f, "pending", a, out.pending); })
-      .integer("runs", out.runs)
-      .integer("found", out.found)
-      .integer("skipped", out.skipped)
-      .integer("pagesUsed", out.pagesUsed)
-      .time("firstRun", out.firstRun)
-      .time("lastRun", out.lastRun);
-  return f.status();
+  return decodeRecord(v, "SearchRecord", kSearchFields, out);
 }
 
 Status decodeJSON(const JsonValue& v, EmailTemplate& out) {
-  JsonFields f(v, "EmailTemplate");
-  f.str("id", out.id).str("name", out.name).str("subject", out.subject).str("body", out.body);
-  return f.status();
+  return decodeRecord(v, "EmailTemplate", kTemplateFields, out);
 }
 
 Status decodeJSON(const JsonValue& v, Settings& out) {
-  JsonFields f(v, "Settings");
-  f.str("serpApiKey", out.serpApiKey)
-      .str("defaultSource", out.defaultSource)
-      .integer("defaultCount", out.defaultCount)
-      .str("emailSubject", out.emailSubject)
-      .str("emailBody", out.emailBody)
-      .custom("templates",
-              [&](const JsonValue& a) { return decodeArray(f, "templates", a, out.templates); })
-      .str("lastTemplate", out.lastTemplate);
-  return f.status();
+  return decodeRecord(v, "Settings", kSettingsFields, out);
 }
 
 Status decodeJSON(const JsonValue& v, DataFile& out) {
-  JsonFields f(v, "dataFile");
-  f.integer("version", out.version)
-      .custom("leads",
-              [&](const JsonValue& a) {
-                std::vector<Lead> leads;
-                if (Status s = decodeArray(f, "leads", a, leads); !s) return s;
-                out.leads = std::move(leads);
-                return Status{};
-              })
-      .custom("blocked",
-              [&](const JsonValue& a) -> Status {
-                if (!a.IsArray()) {
-                  f.typeError("blocked", a, "array");
-                  return f.status();
-                }
-                std::vector<std::string> keys;
-                keys.reserve(a.Size());
-                for (const JsonValue& k : a.GetArray()) {
-                  if (k.IsNull()) {
-                    keys.emplace_back();
-                  } else if (k.IsString()) {
-                    keys.emplace_back(k.GetString(), k.GetStringLength());
-                  } else {
-                    f.typeError("blocked", k, "string");
-                    return f.status();
-                  }
-                }
-                out.blocked = std::move(keys);
-                return Status{};
-              })
-      .custom("searches",
-              [&](const JsonValue& o) -> Status {
-                if (!o.IsObject()) {
-                  f.typeError("searches", o, "object");
-                  return f.status();
-                }
-                out.searches.clear();
-                for (const auto& m : o.GetObject()) {
-                  SearchRecord rec;
-                  if (!m.value.IsNull()) {
-                    if (Status s = decodeJSON(m.value, rec); !s) return s;
-                  }
-                  out.searches.insert_or_assign(
-                      std::string(m.name.GetString(), m.name.GetStringLength()), std::move(rec));
-                }
-                return Status{};
-              })
-      .custom("settings", [&](const JsonValue& s) { return decodeJSON(s, out.settings); })
-      .boolean("seeded", out.seeded);
-  return f.status();
+  return decodeRecord(v, "dataFile", kDataFileFields, out);
 }
 
 Status readDataFile(std::string_view bytes, DataFile& out) {
