@@ -2,6 +2,7 @@
 
 #include <uriparser/Uri.h>
 
+#include <array>
 #include <charconv>
 #include <memory>
 
@@ -13,6 +14,11 @@ namespace {
 
 constexpr uint16_t kHttpPort = 80;
 constexpr uint16_t kHttpsPort = 443;
+
+// Google's click-through redirect: the path, and the parameters that may hold
+// the address it leads to, in the order they are tried.
+constexpr std::string_view kGoogleRedirectPath = "/url";
+constexpr std::array<std::string_view, 2> kGoogleRedirectTargetKeys = {"q", "url"};
 
 // Owns a parsed UriUriA; the text it was parsed from must outlive it.
 struct ParsedUri {
@@ -77,6 +83,80 @@ std::string compose(const URL& u, bool withQuery, bool withFragment) {
   if (withQuery && u.query) s += "?" + *u.query;
   if (withFragment && u.fragment) s += "#" + *u.fragment;
   return s;
+}
+
+bool lowerLetters(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+
+// "google.com", "www.google.fr", "www.google.co.uk", "google.com.au": Google's
+// own hosts, and not "www.google.example.net".
+bool isGoogleHost(std::string_view host) {
+  const std::string lower = lowerAscii(host);
+  std::string_view h = lower;
+  if (h.starts_with("www.")) h.remove_prefix(4);
+  if (!h.starts_with("google.")) return false;
+  h.remove_prefix(7);
+  const size_t dot = h.find('.');
+  if (dot == std::string_view::npos) return h.size() <= 3 && lowerLetters(h);
+  const std::string_view second = h.substr(0, dot), country = h.substr(dot + 1);
+  return (second == "co" || second == "com") && country.size() == 2 && lowerLetters(country);
+}
+
+// The query of a Google redirect link, or nullopt when `link` is none.
+std::optional<std::string_view> googleRedirectQuery(std::string_view link) {
+  const std::string_view relative = "/url?";
+  if (link.starts_with(relative)) {
+    std::string_view query = link.substr(relative.size());
+    return query.substr(0, query.find('#'));
+  }
+  const auto url = parseURL(link);
+  if (!url || (url->scheme != "http" && url->scheme != "https") || !url->userInfo.empty() ||
+      !url->port.empty() || url->path != kGoogleRedirectPath || !url->query ||
+      !isGoogleHost(url->host)) {
+    return std::nullopt;
+  }
+  // The view points into `link`, which holds the same query text.
+  const size_t at = link.find('?');
+  std::string_view query = link.substr(at + 1);
+  return query.substr(0, query.find('#'));
+}
+
+// Whether a URL may hold `c` as it is: unreserved, reserved, or a "%".
+bool urlByte(char c) {
+  constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=%";
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kMarks.find(c) != std::string_view::npos;
+}
+
+// `value` once decoded when it is an absolute http(s) address with a host.
+// Bytes a URL cannot hold as they are (a blank, "|", UTF-8) are escaped
+// again, so the text stays an address.
+std::optional<std::string> httpTarget(std::string_view value) {
+  auto decoded = percentDecode(value);
+  if (!decoded) return std::nullopt;
+  std::string target;
+  target.reserve(decoded->size());
+  for (const char c : *decoded) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!urlByte(c)) {
+      constexpr std::string_view kHex = "0123456789ABCDEF";
+      target += '%';
+      target += kHex[b >> 4];
+      target += kHex[b & 0xF];
+    } else {
+      target += c;
+    }
+  }
+  const auto url = parseURL(target);
+  if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) {
+    return std::nullopt;
+  }
+  return target;
 }
 
 }  // namespace
@@ -168,6 +248,32 @@ Result<std::string> percentDecode(std::string_view s, PlusSign plus) {
     i += 2;
   }
   return out;
+}
+
+std::string unwrapGoogleRedirect(std::string_view link) {
+  const auto query = googleRedirectQuery(link);
+  if (!query) return std::string(link);
+  // The first value of each key, as a form decoder would take it.
+  std::array<std::optional<std::string_view>, kGoogleRedirectTargetKeys.size()> values;
+  std::string_view rest = *query;
+  while (!rest.empty()) {
+    const size_t amp = rest.find('&');
+    const std::string_view piece = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    const size_t eq = piece.find('=');
+    auto name = percentDecode(piece.substr(0, eq), PlusSign::kBlank);
+    if (!name || eq == std::string_view::npos) continue;
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (*name == kGoogleRedirectTargetKeys[k] && !values[k]) values[k] = piece.substr(eq + 1);
+    }
+  }
+  for (const auto& value : values) {
+    if (!value) continue;
+    // A "+" stays itself: an address holds no blanks, and one that meant a
+    // blank in its own query keeps meaning it there.
+    if (auto target = httpTarget(*value)) return *target;
+  }
+  return std::string(link);
 }
 
 }  // namespace pemberlox

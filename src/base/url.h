@@ -70,4 +70,11 @@ enum class PlusSign { kPlus, kBlank };
 // followed by two hexadecimal digits.
 Result<std::string> percentDecode(std::string_view s, PlusSign plus = PlusSign::kPlus);
 
+// The address behind a Google redirect link: for "/url?q=..." (as Google's
+// answers give it, relative) or "https://www.google.<country>/url?q=...", the
+// first "q" (else "url") value that decodes to an absolute http(s) address,
+// once decoded. Any other text, or a redirect to anything else, comes back as
+// it was.
+std::string unwrapGoogleRedirect(std::string_view link);
+
 }  // namespace pemberlox

@@ -93,5 +93,48 @@ TEST(UrlTest, PercentDecode) {
   EXPECT_EQ(percentDecode("%zz").error().text(), "invalid URL escape \"%zz\"");
 }
 
+TEST(UrlTest, UnwrapsGoogleRedirects) {
+  struct Case {
+    std::string link, want;
+  } cases[] = {
+      // As SerpApi's answers give a business's web site.
+      {"/url?q=https://www.example-bakery.fr/&opi=79508299&sa=U&ved=0ahUKEwi&usg=AOvVaw1",
+       "https://www.example-bakery.fr/"},
+      {"/url?q=http://shop.example/menu%3Fday%3Dmon%26lang%3Dfr&sa=U",
+       "http://shop.example/menu?day=mon&lang=fr"},
+      {"/url?sa=U&url=https%3A%2F%2Fshop.example%2Fa%2Bb", "https://shop.example/a+b"},
+      {"/url?q=https://shop.example/caf%25C3%25A9", "https://shop.example/caf%C3%A9"},
+      {"/url?q=https://shop.example/caf%C3%A9|x", "https://shop.example/caf%C3%A9%7Cx"},
+      {"/url?q=HTTPS://Shop.Example/#top&sa=U", "HTTPS://Shop.Example/"},
+      {"/url?q=https://shop.example/%23menu&sa=U", "https://shop.example/#menu"},
+      {"/url?q=search+words&url=https://shop.example/", "https://shop.example/"},
+      {"/url?q=https://first.example/&q=https://second.example/", "https://first.example/"},
+      {"https://www.google.com/url?q=https://shop.example/&sa=D", "https://shop.example/"},
+      {"https://www.google.co.uk/url?url=https://shop.example/", "https://shop.example/"},
+      {"http://google.com.au/url?q=https://shop.example/", "https://shop.example/"},
+      {"https://WWW.GOOGLE.FR/url?q=https://shop.example/", "https://shop.example/"},
+      // Everything else stays as it was.
+      {"https://shop.example/url?q=https://other.example/",
+       "https://shop.example/url?q=https://other.example/"},
+      {"https://www.google.example.net/url?q=https://x.example/",
+       "https://www.google.example.net/url?q=https://x.example/"},
+      {"https://www.google.com/search?q=https://x.example/",
+       "https://www.google.com/search?q=https://x.example/"},
+      {"https://www.google.com:8080/url?q=https://x.example/",
+       "https://www.google.com:8080/url?q=https://x.example/"},
+      {"/url?q=javascript:alert(1)", "/url?q=javascript:alert(1)"},
+      {"/url?q=ftp://files.example/", "/url?q=ftp://files.example/"},
+      {"/url?q=/local/path", "/url?q=/local/path"},
+      {"/url?q=https://", "/url?q=https://"},
+      {"/url?q=https://shop.example/%zz", "/url?q=https://shop.example/%zz"},
+      {"/url?sa=U", "/url?sa=U"},
+      {"/urls?q=https://x.example/", "/urls?q=https://x.example/"},
+      {"url?q=https://x.example/", "url?q=https://x.example/"},
+      {"https://shop.example/", "https://shop.example/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unwrapGoogleRedirect(c.link), c.want) << c.link;
+}
+
 }  // namespace
 }  // namespace pemberlox

@@ -45,6 +45,19 @@ std::optional<int64_t> parseDecimal(std::string_view s) {
   return v;
 }
 
+// Drops the key parameter however its name is written: "API_KEY=" in a link
+// is the key just the same and must not reach the stored continuation.
+void eraseKey(FormValues& params) {
+  std::erase_if(params, [](const auto& p) { return equalFoldAscii(p.first, kKeyParam); });
+}
+
+// The key the request was sent with, or empty.
+std::string_view sentKey(const FormValues& params) {
+  auto it = params.find(std::string(kKeyParam));
+  if (it == params.end() || it->second.empty()) return {};
+  return it->second.front();
+}
+
 // SerpApi's next link without the key, or empty when it is not an address.
 std::string continuationFromLink(std::string_view link) {
   auto url = parseURL(link);
@@ -52,7 +65,7 @@ std::string continuationFromLink(std::string_view link) {
   FormValues params;
   // Pairs that do not decode are dropped; the rest of the link still serves.
   (void)parseQueryInto(url->query.value_or(""), params);
-  params.erase(std::string(kKeyParam));
+  eraseKey(params);
   return encodeForm(params);
 }
 
@@ -93,9 +106,9 @@ Result<Page> serpPageFromAnswer(int status, std::string_view body, const FormVal
     if (lowerAscii(answer.error).find(kNoResults) != std::string::npos) {
       return Page{{}, "", 1};  // SerpApi searched and found nothing: still one search
     }
-    return fail(serpError(answer.error, status));
+    return fail(serpError(answer.error, status, sentKey(params)));
   }
-  if (status != kStatusOK) return fail(serpError("", status));
+  if (status != kStatusOK) return fail(serpError("", status, sentKey(params)));
 
   std::vector<const serpLocal*> results;
   results.reserve(answer.localResults.size() + 1);
@@ -129,6 +142,9 @@ Result<Page> searchGoogleMaps(const Context& ctx, std::string_view key, std::str
     params = freshParams(query);
   }
   // The key goes out exactly as saved; blanks count only for the test above.
+  // A continuation stored with the key under another case of its name loses
+  // it, so only the saved key is sent.
+  eraseKey(params);
   params[std::string(kKeyParam)] = {std::string(key)};
 
   DirectoryRequest req;

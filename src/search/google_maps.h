@@ -30,8 +30,8 @@ Result<Page> searchGoogleMaps(const Context& ctx, std::string_view key, std::str
                               std::string_view nextParams);
 
 // The page made of one SerpApi answer: `params` are the parameters the
-// request was sent with (the key among them does not matter), `query` the
-// search text. The part of searchGoogleMaps after the request.
+// request was sent with (the key among them is blanked out of error texts),
+// `query` the search text. The part of searchGoogleMaps after the request.
 Result<Page> serpPageFromAnswer(int status, std::string_view body, const FormValues& params,
                                 std::string_view query);
 

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/white_space.h"
 #include "search/fake_server_testing.h"
+#include "search/serp_error.h"
 #include "search/serp_lead.h"
 
 namespace pemberlox {
@@ -92,7 +94,7 @@ TEST_F(GoogleMapsTest, AContinuationIsUsedWholeWithOnlyTheKeyAdded) {
   // An old key in the continuation is replaced, never sent alongside.
   auto r = search("ignored text",
                   "type=search&q=coffee+shops&ll=%4021.3%2C-157.8%2C14z&start=40&engine=google_"
-                  "maps&api_key=OLD&extra=1");
+                  "maps&api_key=OLD&API_KEY=OLDER&extra=1");
   ASSERT_TRUE(r) << r.error().text();
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 1u);
@@ -110,19 +112,24 @@ TEST_F(GoogleMapsTest, AContinuationThatNoLongerParsesIsItsOwnError) {
 }
 
 TEST_F(GoogleMapsTest, SerpApisNextLinkIsStoredWithoutTheKey) {
-  server.answer(
-      "/search.json", 200,
-      answerWith(
-          numbered(20, 10, 20),
-          R"("serpapi_pagination": {"next": "https://serpapi.com/search.json?)"
-          R"(engine=google_maps&api_key=SECRET-key-123&hl=en&ll=%4040.7455096%2C-74.0083012%2C14z)"
-          R"(&q=Coffee&start=20&type=search"})"));
-  auto r = search("Coffee");
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(r->nextParams,
-            "engine=google_maps&hl=en&ll=%4040.7455096%2C-74.0083012%2C14z&q=Coffee&start=20&"
-            "type=search");
-  EXPECT_EQ(r->leads.size(), 20u);
+  // However the link spells the key's name.
+  for (const char* name : {"api_key", "API_KEY", "Api_Key", "api%5Fkey"}) {
+    server.answer(
+        "/search.json", 200,
+        answerWith(numbered(20, 10, 20),
+                   std::string(R"("serpapi_pagination": {"next": "https://serpapi.com/search.json?)"
+                               R"(engine=google_maps&)") +
+                       name +
+                       R"(=SECRET-key-123&hl=en&ll=%4040.7455096%2C-74.0083012%2C14z)"
+                       R"(&q=Coffee&start=20&type=search"})"));
+    auto r = search("Coffee");
+    ASSERT_TRUE(r) << name << ": " << r.error().text();
+    EXPECT_EQ(r->nextParams,
+              "engine=google_maps&hl=en&ll=%4040.7455096%2C-74.0083012%2C14z&q=Coffee&start=20&"
+              "type=search")
+        << name;
+    EXPECT_EQ(r->leads.size(), 20u);
+  }
 
   // A link that is no address leaves no continuation, and none of our own.
   server.answer("/search.json", 200,
@@ -164,6 +171,9 @@ TEST_F(GoogleMapsTest, FailuresBecomeOneSentenceWithoutTheKey) {
        "SerpApi didn't answer (status 502). Try again in a minute."},
       {503, answerWith(numbered(3, 1, 1)),
        "SerpApi didn't answer (status 503). Try again in a minute."},
+      // SerpApi's own text can echo the request.
+      {400, R"({"error": "Invalid request for api_key=SECRET-key-123 (engine google_maps)."})",
+       "SerpApi: Invalid request for api_key=…-123 (engine google_maps)."},
   };
   for (const auto& c : cases) {
     server.answer("/search.json", c.status, c.body);
@@ -172,6 +182,43 @@ TEST_F(GoogleMapsTest, FailuresBecomeOneSentenceWithoutTheKey) {
     EXPECT_EQ(r.error().userMsg(), c.message) << c.status << " " << c.body;
     EXPECT_EQ(r.error().text().find(kKey), std::string::npos);
   }
+}
+
+TEST(SerpError, BlanksTheKeyOutOfWhatItPassesOn) {
+  struct Case {
+    std::string key, text, want;
+  };
+  const std::vector<Case> cases = {
+      {"0123456789abcdef", "bad api_key=0123456789abcdef, and 0123456789abcdef again",
+       "bad api_key=…cdef, and …cdef again"},
+      // Saved with blanks, sent encoded, echoed either way.
+      {" k+y/0123456789 ", "got api_key=+k%2By%2F0123456789+ from k+y/0123456789",
+       "got api_key=…6789 from …6789"},
+      {"SECRET-key-123", "nothing of it here", "nothing of it here"},
+      // A short key never shows more than half of itself.
+      {"abcdefgh", "key abcdefgh", "key …efgh"},
+      {"abcde", "key abcde", "key …de"},
+      {"abc", "key abc", "key …c"},
+      {"x", "key x", "key …"},
+      // A key that repeats itself cannot come back across the mark.
+      {"abab", "ababab", "ab"},
+      {"", "api_key= was empty", "api_key= was empty"},
+      {"   ", "api_key=+++ was blank", "api_key=+++ was blank"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = blankKey(c.text, c.key);
+    EXPECT_EQ(got, c.want) << c.key;
+    if (!trimSpace(c.key).empty()) {
+      EXPECT_EQ(got.find(trimSpace(c.key)), std::string::npos) << c.key;
+    }
+  }
+  // The sentence made of an answer is blanked the same way; the ones the
+  // program writes itself never hold SerpApi's text.
+  auto page = serpPageFromAnswer(400, R"({"error": "Unknown engine for api_key=abcdef123456"})",
+                                 {{"api_key", {"abcdef123456"}}}, "q");
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().userMsg(), "SerpApi: Unknown engine for api_key=…3456");
+  EXPECT_EQ(page.error().text(), "SerpApi: Unknown engine for api_key=…3456");
 }
 
 TEST_F(GoogleMapsTest, NoAnswerIsTheUnreachableSentence) {
@@ -335,6 +382,42 @@ TEST(SerpPage, LeadsFromResults) {
     EXPECT_EQ(l.cid, want[i].cid) << l.name;
     EXPECT_EQ(l.mapsUrl, want[i].link) << l.name;
     EXPECT_EQ(l.category, want[i].category) << l.name;
+  }
+}
+
+// Web sites and categories as current answers give them, in a list of
+// results and as the one place of a single-place answer alike.
+TEST(SerpPage, WebSitesAndCategoriesOfEitherAnswerShape) {
+  struct Case {
+    const char* fields;
+    const char* website;
+    const char* category;
+  };
+  const std::vector<Case> cases = {
+      {R"("website": "/url?q=https://www.example-bakery.fr/&opi=79508299&sa=U&ved=0ahUKE&usg=AOvV")",
+       "https://www.example-bakery.fr/", ""},
+      {R"("website": "https://www.google.com/url?q=https%3A%2F%2Fdeli.example%2Fmenu%3Fday%3D1&sa=D")",
+       "https://deli.example/menu?day=1", ""},
+      {R"("website": "/url?q=/maps/place/elsewhere&sa=U")", "/url?q=/maps/place/elsewhere&sa=U",
+       ""},
+      {R"("website": "https://shop.example/url?q=https://other.example/")",
+       "https://shop.example/url?q=https://other.example/", ""},
+      {R"("type": ["Used car dealer", "Auto broker"])", "", "Used car dealer"},
+      {R"("type": [3, "", "Auto broker"], "types": ["Car dealer"])", "", "Auto broker"},
+      {R"("type": [], "types": ["Car dealer"])", "", "Car dealer"},
+      {R"("type": [7], "types": ["Car dealer"])", "", "Car dealer"},
+      {R"("type": "Bakery", "types": ["Cafe"])", "", "Bakery"},
+  };
+  for (const auto& c : cases) {
+    const std::string place = std::string(R"({"title": "Shop", )") + c.fields + "}";
+    for (const std::string& body : {R"({"local_results": [)" + place + "]}",
+                                    R"({"local_results": [], "place_results": )" + place + "}"}) {
+      auto page = serpPageFromAnswer(200, body, {}, "q");
+      ASSERT_TRUE(page) << body;
+      ASSERT_EQ(page->leads.size(), 1u) << body;
+      EXPECT_EQ(page->leads[0].website, c.website) << body;
+      EXPECT_EQ(page->leads[0].category, c.category) << body;
+    }
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/json_reader.h"
+#include "base/white_space.h"
 #include "search/directory_client.h"
 #include "search/form_values.h"
 #include "search/keyword_pattern.h"
@@ -35,6 +37,11 @@ constexpr std::string_view kUnexpectedFormat =
     "area.";
 constexpr std::string_view kTooBig =
     "That area is too big for OpenStreetMap to search at once. Try a city instead of a state.";
+constexpr std::string_view kUnfinished =
+    "OpenStreetMap couldn't finish the search. Try again, or search a smaller area.";
+// How Overpass begins a remark about a query it gave up on (out of memory,
+// for one): whatever elements came with it are only part of the answer.
+constexpr std::string_view kRuntimeError = "runtime error";
 
 std::unexpected<Error> userFail(std::string msg) {
   return fail(Error::user(std::move(msg)));
@@ -66,9 +73,15 @@ Result<std::vector<Lead>> osmLeadsFromAnswer(int status, std::string_view body,
                                !osmPhone(e.tags).empty(), *keywords, scratch));
   }
   // Overpass words its time-out remarks both ways.
-  if (answer->remark().find("timed out") != std::string_view::npos ||
-      answer->remark().find("Timeout") != std::string_view::npos) {
+  const std::string_view remark = answer->remark();
+  if (remark.find("timed out") != std::string_view::npos ||
+      remark.find("Timeout") != std::string_view::npos) {
     return userFail(std::string(kTooBig));
+  }
+  // A search cut short is a failure, not "nothing found": the search must
+  // stay open for another try.
+  if (lowerAscii(trimSpace(remark)).starts_with(kRuntimeError)) {
+    return userFail(std::string(kUnfinished));
   }
   std::vector<Lead> leads(named.size());
   const std::vector<size_t> order = rankOrder(scores);

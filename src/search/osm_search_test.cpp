@@ -22,6 +22,8 @@ constexpr const char* kBusy =
     "OpenStreetMap is busy right now. Wait a minute and try again, or search a smaller area.";
 constexpr const char* kTooBig =
     "That area is too big for OpenStreetMap to search at once. Try a city instead of a state.";
+constexpr const char* kUnfinished =
+    "OpenStreetMap couldn't finish the search. Try again, or search a smaller area.";
 
 constexpr const char* kRelation =
     R"([{"place_id": 1, "osm_type": "relation", "osm_id": 123, "lat": "30.2711286",
@@ -176,6 +178,13 @@ TEST_F(OsmSearchTest, OverpassFailures) {
            "remark": "runtime error: Query timed out in \"query\" at line 3 after 46 seconds."})",
        kTooBig},
       {200, R"({"elements": [], "remark": "runtime error: Timeout"})", kTooBig},
+      // Any other query the server gave up on is cut short, whatever came with it.
+      {200,
+       R"({"elements": [{"type": "node", "id": 1, "tags": {"name": "Plumb Co"}}],
+           "remark": "runtime error: Query run out of memory in \"query\" at line 3 using about 2048 MB of RAM."})",
+       kUnfinished},
+      {400, R"({"elements": [], "remark": " Runtime Error: open64: 0 Success /osm3s_osm_base"})",
+       kUnfinished},
   };
   for (const auto& c : cases) {
     server.answer("/api/interpreter", c.status, c.body);
@@ -187,14 +196,16 @@ TEST_F(OsmSearchTest, OverpassFailures) {
 
 TEST_F(OsmSearchTest, OtherRemarksAndStatusesStillGiveTheirElements) {
   server.answer("/search", 200, kRelation);
-  for (int status : {200, 400}) {
-    server.answer("/api/interpreter", status,
-                  R"({"remark": "runtime remark: timed-out is not said here",
-                      "elements": [{"type": "node", "id": 1, "tags": {"name": "Plumb Co"}}]})");
-    auto r = search("plumbers in Austin");
-    ASSERT_TRUE(r) << status << ": " << r.error().text();
-    ASSERT_EQ(r->leads.size(), 1u);
-    EXPECT_EQ(r->leads[0].name, "Plumb Co");
+  for (const char* remark : {"runtime remark: timed-out is not said here",
+                             "remark: the runtime error of an earlier query", ""}) {
+    for (int status : {200, 400}) {
+      server.answer("/api/interpreter", status, std::string(R"({"remark": ")") + remark + R"(",
+                        "elements": [{"type": "node", "id": 1, "tags": {"name": "Plumb Co"}}]})");
+      auto r = search("plumbers in Austin");
+      ASSERT_TRUE(r) << status << " " << remark << ": " << r.error().text();
+      ASSERT_EQ(r->leads.size(), 1u);
+      EXPECT_EQ(r->leads[0].name, "Plumb Co");
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/url.h"
 #include "base/white_space.h"
 
 namespace pemberlox {
@@ -14,7 +15,9 @@ Lead toLead(const serpLocal& local, std::string_view query) {
   if (lead.category.empty() && !local.types.empty()) lead.category = local.types.front();
   lead.address = local.address;
   lead.phone = local.phone;
-  lead.website = local.website;
+  // Google hands some web sites out as its own click-through redirect; the
+  // business's site is the address inside it.
+  lead.website = unwrapGoogleRedirect(local.website);
   lead.rating = local.rating;
   lead.reviews = local.reviews;
   if (!local.dataCid.empty()) {

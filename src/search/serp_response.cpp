@@ -35,6 +35,22 @@ void readTexts(const JsonValue& v, std::vector<std::string>& out) {
   }
 }
 
+// A single place can give its categories as a list under "type": the first
+// text of it is the category.
+void readFirstText(const JsonValue& v, std::string& out) {
+  if (v.IsString()) {
+    readText(v, out);
+    return;
+  }
+  if (!v.IsArray()) return;
+  for (const auto& e : v.GetArray()) {
+    if (e.IsString() && e.GetStringLength() > 0) {
+      readText(e, out);
+      return;
+    }
+  }
+}
+
 void readGps(const JsonValue& v, serpLocal& out) {
   if (!v.IsObject()) return;
   for (const auto& m : v.GetObject()) {
@@ -70,7 +86,7 @@ serpLocal readLocal(const JsonValue& v) {
     } else if (k == "reviews") {
       readInteger(val, out.reviews);
     } else if (k == "type") {
-      readText(val, out.type);
+      readFirstText(val, out.type);
     } else if (k == "types") {
       readTexts(val, out.types);
     } else if (k == "gps_coordinates") {

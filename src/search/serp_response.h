@@ -27,7 +27,7 @@ struct serpLocal {
   std::string website;
   double rating = 0;
   int64_t reviews = 0;
-  std::string type;
+  std::string type;  // "type", or the first text when it is sent as a list
   std::vector<std::string> types;
   double lat = 0;  // "gps_coordinates"; 0 when absent
   double lng = 0;

@@ -30,7 +30,7 @@ std::string nowWholeSeconds() {
 
 }  // namespace
 
-Result<Usage> usageFromAnswer(int status, std::string_view body) {
+Result<Usage> usageFromAnswer(int status, std::string_view body, std::string_view key) {
   JsonDocument doc;
   accountAnswer a;
   const bool decoded =
@@ -42,8 +42,8 @@ Result<Usage> usageFromAnswer(int status, std::string_view body) {
                                   .integer("this_month_usage", a.thisMonthUsage)
                                   .str("plan_name", a.planName)
                                   .ok();
-  if (!decoded) return fail(serpError("", status));
-  if (!a.error.empty() || status != kStatusOK) return fail(serpError(a.error, status));
+  if (!decoded) return fail(serpError("", status, key));
+  if (!a.error.empty() || status != kStatusOK) return fail(serpError(a.error, status, key));
   Usage u;
   u.left = a.totalSearchesLeft != 0 ? a.totalSearchesLeft : a.planSearchesLeft;
   u.total = a.searchesPerMonth;
@@ -60,7 +60,7 @@ Result<Usage> serpUsage(const Context& ctx, std::string_view key) {
   req.maxBody = kSerpAccountLimit;
   auto resp = directoryClient().send(ctx, req);
   if (!resp) return fail(Error::user(std::string(kUnreachable)));
-  return usageFromAnswer(resp->status, resp->body);
+  return usageFromAnswer(resp->status, resp->body, key);
 }
 
 }  // namespace pemberlox

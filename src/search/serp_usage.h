@@ -32,6 +32,7 @@ struct Usage {
 Result<Usage> serpUsage(const Context& ctx, std::string_view key);
 
 // The Usage of one account answer; the part of serpUsage after the request.
-Result<Usage> usageFromAnswer(int status, std::string_view body);
+// `key` is the key asked with, blanked out of any error text.
+Result<Usage> usageFromAnswer(int status, std::string_view body, std::string_view key);
 
 }  // namespace pemberlox

@@ -67,6 +67,8 @@ TEST_F(SerpUsageTest, Failures) {
            Case{401, R"({"error": "Invalid API key."})",
                 "SerpApi didn't accept your key. Open Settings and paste it again."},
            Case{200, R"({"error": "Account suspended"})", "SerpApi: Account suspended"},
+           Case{400, R"({"error": "No account for api_key=SECRET-key."})",
+                "SerpApi: No account for api_key=…-key."},
            Case{500, R"({})", "SerpApi didn't answer (status 500). Try again in a minute."},
            Case{200, "not json", "SerpApi didn't answer (status 200). Try again in a minute."},
            Case{200, R"({"searches_per_month": "many"})",

@@ -2,7 +2,8 @@
 // SerpApi and OpenStreetMap through fake Nominatim and Overpass servers, all
 // on 127.0.0.1, reached through the program's service-address variables. A
 // second run of each search ("Find more") must continue where the first
-// stopped and never bring a business twice.
+// stopped and never bring a business twice, and a run whose source failed
+// must leave the search open for the next.
 #include <stdlib.h>
 
 #include <chrono>
@@ -255,6 +256,39 @@ TEST_F(SearchProgram, OpenStreetMapSearchAndFindMore) {
             (std::set<std::string>{"Leeds Plumbing One", "Leeds Plumbing Two",
                                    "Leeds Plumbing Three", "Leeds Plumbing Four"}));
   EXPECT_EQ(all.size(), 4u);
+}
+
+TEST_F(SearchProgram, AnOverpassQueryCutShortFailsAndCanBeTriedAgain) {
+  overpass.answer("/api/interpreter", 200, R"({"elements": [
+    {"type": "node", "id": 1, "tags": {"name": "Leeds Plumbing One", "craft": "plumber"}}],
+    "remark": "runtime error: Query run out of memory in \"query\" at line 3 using about 2048 MB of RAM."})");
+  JsonDocument job;
+  ASSERT_NO_FATAL_FAILURE(search(kOsmQuery, "osm", 3, job));
+  const char* unfinished =
+      "OpenStreetMap couldn't finish the search. Try again, or search a smaller area.";
+  EXPECT_STREQ(job["job"]["state"].GetString(), "error");
+  EXPECT_STREQ(job["job"]["step"].GetString(), "done");
+  EXPECT_STREQ(job["job"]["error"].GetString(), unfinished);
+  EXPECT_STREQ(job["job"]["message"].GetString(), unfinished);
+  EXPECT_EQ(job["leads"].Size(), 0u);
+  {
+    JsonDocument saved;
+    ASSERT_TRUE(parseJSON(readFile(home / "data/leads.json"), saved));
+    const JsonValue& rec = saved["searches"]["osm:plumbers in leeds"];
+    if (rec.IsObject()) {
+      EXPECT_FALSE(rec.HasMember("exhausted") && rec["exhausted"].GetBool());
+      EXPECT_FALSE(rec.HasMember("pending"));
+    }
+  }
+
+  // The search was left open: the next run asks OpenStreetMap again.
+  serveOsm(nominatim, overpass);
+  ASSERT_NO_FATAL_FAILURE(search(kOsmQuery, "osm", 3, job));
+  EXPECT_STREQ(job["job"]["state"].GetString(), "done");
+  EXPECT_STREQ(job["job"]["message"].GetString(), "");
+  EXPECT_EQ(job["leads"].Size(), 3u);
+  EXPECT_TRUE(job["job"]["moreAvailable"].GetBool());
+  EXPECT_EQ(overpass.requests().size(), 2u);
 }
 
 }  // namespace
