@@ -17,8 +17,8 @@ namespace {
 using pemberlox::check;
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows readAll(std::string_view text) {
-  pemberlox::CsvReader reader(text);
+Rows readAll(std::string_view text, char separator = pemberlox::CsvReader::kComma) {
+  pemberlox::CsvReader reader(text, separator);
   Rows rows;
   std::vector<std::string> row;
   while (reader.next(row)) {
@@ -69,11 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The import drops a leading byte-order mark before it reads, which can
   // change how the first field is read (a quote right after the mark opens a
-  // quoted field), so its rows are counted the same way.
+  // quoted field), so its rows are counted the same way, with the separator
+  // its header row tells.
   std::string_view importText = text;
   if (importText.starts_with(pemberlox::kByteOrderMark))
     importText.remove_prefix(pemberlox::kByteOrderMark.size());
-  const Rows importRows = readAll(importText);
+  const Rows importRows = readAll(importText, pemberlox::csvSeparator(importText));
   auto leads = pemberlox::leadsFromCSV(text);
   if (leads) check(!importRows.empty() && leads->size() <= importRows.size() - 1);
   return 0;

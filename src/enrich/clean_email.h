@@ -2,7 +2,9 @@
 // decoded obfuscated attribute, a match in the page text) into a lower-case
 // address, or rejects it: asset names, placeholder and site-builder domains,
 // sample local parts and machine-made identifiers never become leads' addresses.
-// The lists and the pattern are built once and only read; thread-safe.
+// cleanImportedEmail does the same for an address from the user's own file,
+// where those filters would drop real contacts. The lists and the pattern are
+// built once and only read; thread-safe.
 #pragma once
 
 #include <re2/re2.h>
@@ -53,5 +55,11 @@ const RE2& emailPattern();
 // there whose local part is a first name among the placeholders ("john@" on
 // johnsroofing.com is John's mailbox; "john@" elsewhere is sample text).
 std::string cleanEmail(std::string_view raw, std::string_view ownHost = {});
+
+// An address from an imported file, cleaned as cleanEmail cleans (entities,
+// percent escapes, case, edge punctuation) and kept whenever it is an address
+// at all: on the user's own list "john@" or an address at a site builder's
+// domain is a real contact, not a web page's sample text.
+std::string cleanImportedEmail(std::string_view raw);
 
 }  // namespace pemberlox

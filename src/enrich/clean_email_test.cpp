@@ -84,5 +84,36 @@ TEST(CleanEmailTest, FirstNamePlaceholderAtOwnDomain) {
   for (const Case& c : cases) EXPECT_EQ(cleanEmail(c.raw, c.ownHost), c.want) << c.raw;
 }
 
+// On the user's own list the page filters would drop real contacts; only what
+// is no address at all stays out, after the same cleaning.
+TEST(CleanEmailTest, ImportedAddressesKeepEveryAddress) {
+  const std::string hex32 = "0123456789abcdef0123456789abcdef";
+  const std::string long254 = std::string(64, 'a') + "@" + std::string(185, 'b') + ".com";
+  struct Case {
+    std::string raw, want, page;  // want: imported; page: what cleanEmail gives
+  } cases[] = {
+      {"John@Smith-Roofing.com", "john@smith-roofing.com", ""},
+      {"jane@shop.com", "jane@shop.com", ""},
+      {"first.last@shop.com", "first.last@shop.com", ""},
+      {"support@wix.com", "support@wix.com", ""},
+      {hex32 + "@shop.com", hex32 + "@shop.com", ""},
+      {long254, long254, ""},
+      // cleaned as on pages
+      {"<Info%40Shop.COM>;", "info@shop.com", "info@shop.com"},
+      {"info&#64;shop.com", "info@shop.com", "info@shop.com"},
+      // not addresses
+      {"", "", ""},
+      {"shop.com", "", ""},
+      {"info@shop", "", ""},
+      {"Home", "", ""},
+      {long254 + "m", "", ""},
+  };
+  EXPECT_EQ(long254.size(), 254u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(cleanImportedEmail(c.raw), c.want) << c.raw;
+    EXPECT_EQ(cleanEmail(c.raw), c.page) << c.raw;
+  }
+}
+
 }  // namespace
 }  // namespace pemberlox

@@ -3,10 +3,18 @@
 namespace pemberlox {
 namespace {
 
-constexpr char kComma = ',';
 constexpr char kQuote = '"';
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
+// Tried after the comma, in this order.
+constexpr char kOtherSeparators[] = {';', '\t'};
+
+// Whether the first row of `text`, read with `separator`, has more than one field.
+bool splitsFirstRow(std::string_view text, char separator) {
+  CsvReader reader(text, separator);
+  std::vector<std::string> row;
+  return reader.next(row) && row.size() > 1;
+}
 
 }  // namespace
 
@@ -37,12 +45,13 @@ bool CsvReader::readUnquoted(std::string& field) {
   const size_t start = pos_;
   for (size_t i = pos_; i < text_.size(); ++i) {
     const char c = text_[i];
-    if (c != kComma && c != kLF && c != kCR) continue;
-    const size_t end = c == kComma ? 0 : lineEndAt(i);
-    if (c != kComma && end == 0) continue;  // a lone carriage return is text
+    if (c != separator_ && c != kLF && c != kCR) continue;
+    const bool separator = c == separator_;
+    const size_t end = separator ? 0 : lineEndAt(i);
+    if (!separator && end == 0) continue;  // a lone carriage return is text
     field.append(text_.substr(start, i - start));
-    pos_ = i + (c == kComma ? 1 : end);
-    return c != kComma;
+    pos_ = i + (separator ? 1 : end);
+    return !separator;
   }
   field.append(text_.substr(start));
   pos_ = text_.size();
@@ -76,7 +85,7 @@ bool CsvReader::readQuoted(std::string& field) {
       pos_ = i;
       return true;
     }
-    if (text_[i] == kComma) {
+    if (text_[i] == separator_) {
       pos_ = i + 1;
       return false;
     }
@@ -91,6 +100,14 @@ bool CsvReader::readQuoted(std::string& field) {
   field.append(text_.substr(start));
   pos_ = text_.size();
   return true;
+}
+
+char csvSeparator(std::string_view text) {
+  if (splitsFirstRow(text, CsvReader::kComma)) return CsvReader::kComma;
+  for (char separator : kOtherSeparators) {
+    if (splitsFirstRow(text, separator)) return separator;
+  }
+  return CsvReader::kComma;
 }
 
 }  // namespace pemberlox

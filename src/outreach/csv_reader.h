@@ -1,5 +1,6 @@
 // CsvReader: reads the CSV files people bring from spreadsheets and other
-// tools, leniently and row by row. Fields are separated by commas; rows end
+// tools, leniently and row by row. Fields are separated by commas (or the
+// separator given: spreadsheets in many countries write semicolons); rows end
 // with a line feed or a carriage return and line feed, and may have any
 // number of fields; empty lines are skipped. A field that begins with a
 // double quote is quoted: it may span lines (a carriage return and line feed
@@ -20,7 +21,11 @@ namespace pemberlox {
 
 class CsvReader {
  public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+  static constexpr char kComma = ',';
+
+  // `separator` is neither a quote nor a line-end character.
+  explicit CsvReader(std::string_view text, char separator = kComma)
+      : text_(text), separator_(separator) {}
 
   // Reads the next row into `row` (whose strings are reused); false, and
   // `row` untouched, when no row is left.
@@ -35,7 +40,13 @@ class CsvReader {
   size_t lineEndAt(size_t pos) const;
 
   std::string_view text_;
+  char separator_;
   size_t pos_ = 0;
 };
+
+// The separator of a file's fields, told by its first row: a comma, unless
+// that row holds no comma outside quotes but a semicolon (as spreadsheets
+// write where the comma is the decimal mark), or else a tab.
+char csvSeparator(std::string_view text);
 
 }  // namespace pemberlox

@@ -51,6 +51,33 @@ TEST(CsvReader, ReadsLenientlyAsSpreadsheetsAndPeopleWriteIt) {
   for (const Case& c : cases) EXPECT_EQ(readAll(c.text), c.want) << c.name;
 }
 
+TEST(CsvReader, ReadsWithAnotherSeparator) {
+  CsvReader reader("a;\"b;c\";d,e\n\"x\"y\";\"z\"\n", ';');
+  Rows rows;
+  for (std::vector<std::string> row; reader.next(row);) rows.push_back(row);
+  EXPECT_EQ(rows, (Rows{{"a", "b;c", "d,e"}, {"x\"y", "z"}}));
+}
+
+TEST(CsvReader, TheFirstRowTellsTheSeparator) {
+  struct Case {
+    std::string_view name, text;
+    char want;
+  };
+  const Case cases[] = {
+      {"commas", "a,b\nc;d\n", ','},
+      {"commas and semicolons", "a,b;c\n", ','},
+      {"semicolons", "a;b\nc,d\n", ';'},
+      {"a comma only inside quotes", "\"a,b\";c\n", ';'},
+      {"tabs", "a\tb\n", '\t'},
+      {"semicolons and tabs", "a\tb;c\n", ';'},
+      {"a semicolon only inside quotes", "\"a;b\"\nc;d\n", ','},
+      {"one column", "Name\nAcme;1\n", ','},
+      {"later rows do not count", "Name\nA;B\tC\n", ','},
+      {"nothing", "", ','},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvSeparator(c.text), c.want) << c.name;
+}
+
 TEST(CsvReader, ReadsBackWhatTheWriterWrote) {
   const Rows rows = {
       {"Business Name", "Notes", "Phone"},

@@ -5,8 +5,12 @@
 
 #include <mutex>
 
+#include "base/json_writer.h"
+#include "outreach/csv_reader.h"
+#include "outreach/csv_row.h"
 #include "outreach/export_leads.h"
 #include "outreach/import_csv.h"
+#include "store/records_json.h"
 #include "store/store_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
@@ -20,6 +24,38 @@ Lead exported(std::string name, std::string phone) {
   l.phone = std::move(phone);
   l.source = "google";
   return l;
+}
+
+// The file as a spreadsheet program set to a language with a decimal comma
+// saves it again: fields separated by semicolons, quoted when they hold one,
+// rows ending in CR LF.
+std::string resavedWithSemicolons(std::string_view text) {
+  text.remove_prefix(kByteOrderMark.size());
+  std::string out(kByteOrderMark);
+  CsvReader reader(text);
+  for (std::vector<std::string> row; reader.next(row);) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) out += ';';
+      if (row[i].find_first_of(";\"\r\n") == std::string::npos) {
+        out += row[i];
+        continue;
+      }
+      out += '"';
+      for (char c : row[i]) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+      out += '"';
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> asJSON(const std::vector<Lead>& leads) {
+  std::vector<std::string> out;
+  for (const Lead& l : leads) {
+    JsonWriter w(out.emplace_back(), false);
+    writeJSONValue(w, l);
+  }
+  return out;
 }
 
 TEST(ExchangeRoundTrip, AnExportedFileImportsAgain) {
@@ -74,6 +110,28 @@ TEST(ExchangeRoundTrip, AnExportedFileImportsAgain) {
     EXPECT_EQ(l.source, "import");
   }
   EXPECT_EQ(unsure.contactConfidence, "low");
+
+  // Saved again with semicolons, the file gives the same leads.
+  const std::string resaved = resavedWithSemicolons(text);
+  ASSERT_NE(resaved.find(";\"info@unsure.example; sales@unsure.example\";"), std::string::npos)
+      << resaved;
+  Result<std::vector<Lead>> again = leadsFromCSV(resaved);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(asJSON(*again), asJSON(*leads));
+}
+
+// A web site cell that holds a label rather than an address ties no two
+// businesses together.
+TEST(ExchangeRoundTrip, AWebSiteLabelIsNoDuplicate) {
+  TempDir tmp;
+  std::unique_ptr<Store> st = openTestStore(tmp / "a", tmp / "secret.key");
+  ASSERT_TRUE(st);
+  Result<std::vector<Lead>> leads =
+      leadsFromCSV("Name,Website\nLee's Bakery,Home\nCarter Roofing,Home\nKona Coffee,home\n");
+  ASSERT_TRUE(leads) << leads.error().text();
+  const ImportResult r = st->Import(*leads);
+  EXPECT_EQ(r.added, 3);
+  EXPECT_EQ(r.skipped, 0);
 }
 
 }  // namespace

@@ -11,8 +11,20 @@
 namespace pemberlox {
 namespace {
 
-// The marks of files whose columns are separated by something else than commas.
-constexpr std::string_view kOtherSeparators = ";\t";
+// No text file holds a NUL: a file that does is a workbook, an archive or
+// some other binary file picked by mistake.
+constexpr char kNul = '\0';
+constexpr unsigned char kFirstPrintable = 0x20;
+// The control characters a header cell may hold: a quoted header can span lines.
+constexpr std::string_view kTextControls = "\t\r\n";
+
+// Whether a header cell holds another control character, which no one types
+// into a header but binary files are full of.
+bool holdsControl(std::string_view cell) {
+  return std::ranges::any_of(cell, [](char c) {
+    return static_cast<unsigned char>(c) < kFirstPrintable && !kTextControls.contains(c);
+  });
+}
 
 std::unexpected<Error> userError(std::string_view msg) {
   return fail(Error::user(std::string(msg)));
@@ -22,12 +34,11 @@ std::unexpected<Error> userError(std::string_view msg) {
 
 Result<std::vector<Lead>> leadsFromCSV(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  CsvReader reader(text);
+  if (text.contains(kNul)) return userError(kNotACsv);
+  CsvReader reader(text, csvSeparator(text));
   std::vector<std::string> header, row;
   if (!reader.next(header) || !reader.next(row)) return userError(kNotACsv);
-  if (header.size() == 1 && header[0].find_first_of(kOtherSeparators) != std::string::npos) {
-    return userError(kNotACsv);
-  }
+  if (std::ranges::any_of(header, holdsControl)) return userError(kNotACsv);
   const ImportColumns columns(header);
   if (!columns.has(ColumnKind::kBusinessName)) return userError(kNoNameColumn);
 

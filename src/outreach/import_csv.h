@@ -27,9 +27,10 @@ inline constexpr std::string_view kTooManyRows =
 inline constexpr size_t kMaxImportRows = 100'000;
 
 // The leads of every data row (a leading UTF-8 byte-order mark is dropped).
-// Errors, all user errors: kNotACsv for text with fewer than two rows, or
-// whose header row is one column holding a semicolon or a tab (columns
-// separated by those, which would give one lead per line); kNoNameColumn;
+// Fields are separated by commas, or by semicolons or tabs when the header row
+// says so (csvSeparator). Errors, all user errors: kNotACsv for text with
+// fewer than two rows, or that is no text at all (a NUL anywhere, or a control
+// character other than a tab or a line end in the header row); kNoNameColumn;
 // kTooManyRows.
 Result<std::vector<Lead>> leadsFromCSV(std::string_view text);
 

@@ -16,6 +16,18 @@ constexpr std::string_view kSent = "sent";
 // included because a cell often lists one address per line.
 constexpr std::string_view kEmailSeparators = ";, \t\r\n";
 
+// The contact-name cell, or, in a file without that column, the first and the
+// last name of the row joined by a blank.
+template <typename Cell>
+std::string contactName(const ImportColumns& columns, const Cell& cell) {
+  if (columns.has(ColumnKind::kContactName)) return std::string(cell(ColumnKind::kContactName));
+  std::string name(cell(ColumnKind::kFirstName));
+  const std::string_view last = cell(ColumnKind::kLastName);
+  if (!name.empty() && !last.empty()) name += ' ';
+  name += last;
+  return name;
+}
+
 }  // namespace
 
 std::string importedStatus(std::string_view cell) {
@@ -34,7 +46,8 @@ std::vector<std::string> importedEmails(std::string_view email, std::string_view
       size_t end = cell.find_first_of(kEmailSeparators, start);
       if (end == std::string_view::npos) end = cell.size();
       if (end > start) {
-        if (std::string clean = cleanEmail(cell.substr(start, end - start)); !clean.empty()) {
+        if (std::string clean = cleanImportedEmail(cell.substr(start, end - start));
+            !clean.empty()) {
           out.push_back(std::move(clean));
         }
       }
@@ -45,19 +58,21 @@ std::vector<std::string> importedEmails(std::string_view email, std::string_view
 }
 
 Lead importedLead(const ImportColumns& columns, std::span<const std::string> row) {
-  const auto cell = [&](ColumnKind kind) -> std::string_view {
-    const size_t i = columns.at(kind);
+  const auto at = [&](size_t i) -> std::string_view {
     return i < row.size() ? trimSpace(row[i]) : std::string_view();
   };
+  const auto cell = [&](ColumnKind kind) { return at(columns.at(kind)); };
   Lead l;
   l.name = cell(ColumnKind::kBusinessName);
+  if (l.name.empty()) l.name = at(columns.nameFallback());
   l.phone = cell(ColumnKind::kPhone);
   l.website = cell(ColumnKind::kWebsite);
   l.address = cell(ColumnKind::kAddress);
   l.category = cell(ColumnKind::kCategory);
   l.notes = cell(ColumnKind::kNotes);
   l.emails = importedEmails(cell(ColumnKind::kEmail), cell(ColumnKind::kOtherEmails));
-  if (const std::string_view name = cell(ColumnKind::kContactName); !name.empty()) {
+  const std::string name = contactName(columns, cell);
+  if (!name.empty()) {
     l.contactName = name;
     l.contactTitle = cell(ColumnKind::kContactTitle);
     l.contactSource = kContactSourceManual;

@@ -22,12 +22,15 @@ inline constexpr std::string_view kImportedQuery = "Imported list";
 // anything else is empty (the store then makes it "New").
 std::string importedStatus(std::string_view cell);
 
-// The clean addresses in the e-mail cell and then the other-e-mails cell,
-// split at semicolons, commas, blanks, tabs and line breaks, in their order;
-// the same address twice is kept twice.
+// The addresses in the e-mail cell and then the other-e-mails cell, split at
+// semicolons, commas, blanks, tabs and line breaks, in their order, each
+// cleaned as the user's own (cleanImportedEmail); the same address twice is
+// kept twice.
 std::vector<std::string> importedEmails(std::string_view email, std::string_view otherEmails);
 
-// The lead of one data row; a cell past the end of a short row is empty.
+// The lead of one data row; a cell past the end of a short row is empty. In a
+// file without a contact-name column, the first- and last-name cells make the
+// contact's name.
 Lead importedLead(const ImportColumns& columns, std::span<const std::string> row);
 
 }  // namespace pemberlox

@@ -50,6 +50,13 @@ std::string compact(std::string_view s) {
   return out;
 }
 
+// Whether a host from NormHost can name a web site of its own: a domain has a
+// dot and an IPv6 literal a colon. Spreadsheets put labels such as "Home" or
+// "Work" in web site cells, and a key made of one would tie unrelated leads.
+bool namesASite(std::string_view host) {
+  return host.find_first_of(".:") != std::string_view::npos;
+}
+
 bool isStopWord(std::string_view w) {
   return std::find(std::begin(kNameStopWords), std::end(kNameStopWords), w) !=
          std::end(kNameStopWords);
@@ -124,7 +131,7 @@ std::vector<std::string> DedupeKeys(const Lead& lead) {
   addKey(keys, kCidPrefix, lead.cid);
   addKey(keys, kOsmPrefix, lead.osmId);
   addKey(keys, kPhonePrefix, normPhone(lead.phone));
-  if (std::string host = NormHost(lead.website); !isSharedHost(host)) {
+  if (std::string host = NormHost(lead.website); namesASite(host) && !isSharedHost(host)) {
     addKey(keys, kWebPrefix, host);
   }
   const std::string name = normName(lead.name);

@@ -38,7 +38,8 @@ std::string normPlace(std::string_view address);
 std::string normCity(std::string_view address);
 
 // The lead's duplicate keys, each only when its text part is not empty, in
-// this order: "pid:", "cid:", "osm:", "tel:", "web:" (not for shared hosts),
+// this order: "pid:", "cid:", "osm:", "tel:", "web:" (not for shared hosts,
+// nor for a host with no dot that is no IP address, such as "Home"),
 // "na:" name|place, "nc:" name|city. Identifiers are taken exactly as stored.
 std::vector<std::string> DedupeKeys(const Lead& lead);
 

@@ -100,6 +100,12 @@ TEST(DedupeKeys, WebKeyComparesHostsAndSkipsSharedOnes) {
       {"https://sites.google.com/view/joes", ""},
       {"https://joes.square.site", ""},
       {"https://linktr.ee/joes", ""},
+      // a label from a spreadsheet's web site cell is no host of a site
+      {"Home", ""},
+      {"http://work/", ""},
+      {"localhost:8080", ""},
+      {"http://[2001:DB8::1]:8080/", "web:2001:db8::1"},
+      {"http://192.168.1.20/shop", "web:192.168.1.20"},
       {"http://", ""},
       {"", ""},
   };

@@ -250,7 +250,8 @@ TEST_F(Exchange, ImportsAFileAndRefusesWhatIsNoLeadList) {
   EXPECT_THAT(r->body, AnyOf(notCsv, HasSubstr("Couldn't find a business name column.")))
       << r->body;
 
-  r = post("/api/import", "{\"csv\":\"Name;Phone\\nA;1\\n\"}");
+  // A workbook picked by mistake is no CSV, whatever text it holds.
+  r = post("/api/import", "{\"csv\":\"PK\\u0003\\u0004\\u0014\\u0000\\nName,Phone\\nA,1\\n\"}");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, notCsv);
   r = post("/api/import", "{\"csv\":");

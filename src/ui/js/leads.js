@@ -308,6 +308,19 @@ function savedToast(message, path, lifetime) {
 }
 
 async function importLeads() {
+  // The file's text: UTF-8 (with or without its byte-order mark) when its
+  // bytes are that, UTF-16 when it opens with that mark, and otherwise the
+  // Windows encoding that Excel's "CSV (Comma delimited)" and older tools write,
+  // so accented names arrive as written instead of as replacement marks.
+  const decode = (bytes) => {
+    if (bytes[0] === 0xff && bytes[1] === 0xfe) return { text: new TextDecoder("utf-16le").decode(bytes) };
+    if (bytes[0] === 0xfe && bytes[1] === 0xff) return { text: new TextDecoder("utf-16be").decode(bytes) };
+    try {
+      return { text: new TextDecoder("utf-8", { fatal: true }).decode(bytes) };
+    } catch {
+      return { text: new TextDecoder("windows-1252").decode(bytes), windows: true };
+    }
+  };
   const input = $("importFile");
   const file = input.files && input.files[0];
   input.value = "";  // the same file can be picked again
@@ -315,9 +328,10 @@ async function importLeads() {
   importing = true;
   $("importBtn").disabled = true;
   try {
-    const csv = await file.text();
+    const { text: csv, windows } = decode(new Uint8Array(await file.arrayBuffer()));
     const r = await api("/import", "POST", { csv });
-    toast("Imported " + r.added + " leads" + (r.skipped ? ", skipped " + r.skipped + " already in your list" : ""));
+    toast("Imported " + r.added + " leads" + (r.skipped ? ", skipped " + r.skipped + " already in your list" : "") +
+      (windows ? " (read as Windows text)" : ""));
     await reloadLeads();
   } catch (err) {
     toastError(err);
