@@ -4,9 +4,10 @@
 //     "there" when that is empty;
 //   - "{business}": the lead's name, unchanged (empty stays empty);
 //   - "{category}": the lead's category lower-cased code point by code point
-//     with Unicode's simple lower-case mapping (so "İ" becomes "i", one code
-//     point; in JavaScript, lower each code point on its own and map U+0130 to
-//     "i"), or "business" when the category is empty; the category is not trimmed;
+//     with Unicode's simple lower-case mapping (lowerCase of base/lower_case.h,
+//     so "İ" becomes "i", one code point; the page's previews lower with the
+//     same generated table), or "business" when the category is empty; the
+//     category is not trimmed;
 //   - "{city}": cityOf the lead's address (outreach/city_of.h), or "your area".
 // The text is read once from left to right and each placeholder, spelled
 // exactly so (case-sensitive), is replaced by its value; inserted values are

@@ -76,6 +76,13 @@ TEST(FillTemplate, LowersTheCategoryBeyondAscii) {
       {"Plumber", "plumber"},       {"CAFÉ", "café"},         {"ÉPICERIE FINE", "épicerie fine"},
       {"ΤΑΒΕΡΝΑ", "ταβερνα"},       {"ПЕКАРНЯ", "пекарня"},   {"İ", "i"},
       {"  Spaced  ", "  spaced  "}, {"日本料理", "日本料理"},
+      // The same one-to-one mapping the page's previews use: no final-sigma
+      // form, no combining dot after an i, the full-width and Deseret capitals.
+      {"İSTANBUL KEBAP", "istanbul kebap"},
+      {"ΨΑΡΟΤΑΒΕΡΝΑ ΟΔΟΣ", "ψαροταβερνα οδοσ"},
+      {"ＣＡＦＥ", "ｃａｆｅ"},
+      {"𐐓𐐁", "𐐻𐐩"},
+      {"BAR \xFF", "bar \xFF"},  // a stray byte stays as it is
   };
   for (const auto& c : cases) {
     Lead l;

@@ -2,12 +2,17 @@
 
 #include <cstdint>
 
+#include "base/lower_case.h"
 #include "base/utf8.h"
 
 namespace pemberlox {
 
 namespace {
 
+// Georgian has capitals (Mtavruli) for all-capital text only: a word whose
+// letters were lowered to Mkhedruli keeps its first letter small.
+constexpr char32_t kMkhedruliFirst = 0x10D0;
+constexpr char32_t kMkhedruliLast = 0x10FF;
 
 struct CodePoint {
   uint32_t cp;
@@ -30,45 +35,11 @@ CodePoint decodeAt(std::string_view s, size_t i) {
   return {cp, len};
 }
 
-// Latin Extended-A pairs capitals with the small letter after them, except in
-// two runs where the capital is the odd code point.
-bool latinExtACapitalIsOdd(uint32_t cp) {
-  return (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-}
-
-uint32_t toLower(uint32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + 32;
-  if (cp < 0xC0) return cp;
-  if (cp <= 0xDE && cp != 0xD7) return cp + 32;
-  if (cp == 0x130) return 'i';
-  if (cp == 0x178) return 0xFF;
-  if (cp >= 0x100 && cp <= 0x17E && cp != 0x138 && cp != 0x149) {
-    const bool capital = latinExtACapitalIsOdd(cp) ? (cp & 1) : !(cp & 1);
-    return capital ? cp + 1 : cp;
-  }
-  if (cp == 0x386) return 0x3AC;
-  if (cp >= 0x388 && cp <= 0x38A) return cp + 37;
-  if (cp == 0x38C) return 0x3CC;
-  if (cp == 0x38E || cp == 0x38F) return cp + 63;
-  if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 32;
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-  return cp;
-}
-
-uint32_t toUpper(uint32_t cp) {
-  if (cp >= 'a' && cp <= 'z') return cp - 32;
-  if (cp < 0xE0) return cp;
-  if (cp <= 0xFE && cp != 0xF7) return cp - 32;
-  if (cp == 0xFF) return 0x178;
-  if (cp >= 0x101 && cp <= 0x17E && cp != 0x138 && cp != 0x149 && cp != 0x131) {
-    const bool small = latinExtACapitalIsOdd(cp) ? !(cp & 1) : (cp & 1);
-    return small ? cp - 1 : cp;
-  }
-  if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) return cp - 32;
-  if (cp >= 0x430 && cp <= 0x44F) return cp - 32;
-  if (cp >= 0x450 && cp <= 0x45F) return cp - 80;
-  return cp;
+// The capital a title word starts with: the letter that lowerText lowers to
+// `cp`, so lowering the tidied word gives the same word back.
+char32_t firstLetterCapital(char32_t cp) {
+  if (cp >= kMkhedruliFirst && cp <= kMkhedruliLast) return cp;
+  return capitalOf(cp);
 }
 
 }  // namespace
@@ -116,26 +87,17 @@ std::string collapseBlanks(std::string_view s) {
 }
 
 std::string lowerText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const CodePoint p = decodeAt(s, i);
-    if (p.len == 0) {
-      out += s[i++];
-      continue;
-    }
-    appendUtf8(out, toLower(p.cp));
-    i += p.len;
-  }
-  return out;
+  return lowerCase(s);
 }
 
 std::string upperFirst(std::string_view s) {
   if (s.empty()) return "";
   const CodePoint p = decodeAt(s, 0);
   if (p.len == 0) return std::string(s);
+  const char32_t capital = firstLetterCapital(p.cp);
+  if (capital == p.cp) return std::string(s);
   std::string out;
-  appendUtf8(out, toUpper(p.cp));
+  appendUtf8(out, capital);
   out += s.substr(p.len);
   return out;
 }

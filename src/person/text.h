@@ -1,6 +1,6 @@
 // White space and letter case as the person finder reads names and titles out
 // of web pages: Unicode white space (pages are full of no-break and wide
-// spaces), runs of blanks, and case folding for the scripts job titles come in.
+// spaces), runs of blanks, and letter case.
 // Pure functions on UTF-8 text; thread-safe.
 #pragma once
 
@@ -20,10 +20,11 @@ std::vector<std::string_view> splitFields(std::string_view s);
 // `s` with every run of blanks (space, tab, no-break space) made one space.
 std::string collapseBlanks(std::string_view s);
 
-// Lower case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters;
-// other characters (and invalid bytes) are copied unchanged.
+// `s` in lower case by Unicode's simple mappings (base/lower_case.h), the rule
+// the whole program lowers text by; invalid bytes are copied unchanged.
 std::string lowerText(std::string_view s);
-// `s` with its first character in upper case (same scripts as lowerText).
+// `s` with its first character raised to the capital that lowerText lowers to
+// it (Georgian letters stay small); other characters are copied unchanged.
 std::string upperFirst(std::string_view s);
 
 bool startsWithFoldAscii(std::string_view s, std::string_view prefix);

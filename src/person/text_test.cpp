@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+
 namespace pemberlox {
 namespace {
 
@@ -35,9 +37,42 @@ TEST(PersonText, Case) {
             "dz");
   EXPECT_EQ(upperFirst("owner"), "Owner");
   EXPECT_EQ(upperFirst("&"), "&");
+  EXPECT_EQ(upperFirst("\xFF!"), "\xFF!");  // an invalid first byte stays
   EXPECT_TRUE(equalFoldAscii("Principal", "PRINCIPAL"));
   EXPECT_FALSE(equalFoldAscii("Principal", "Principals"));
   EXPECT_TRUE(startsWithFoldAscii("At Lopez", "at "));
+}
+
+TEST(PersonText, CaseBeyondWesternScripts) {
+  // Title words of Vietnamese, Ukrainian, Turkish and Georgian: lowered, then
+  // their first letter raised again.
+  struct Case {
+    std::string_view in, lower, tidy;
+  } cases[] = {
+      {"\xE1\xBB\x90NG", "\xE1\xBB\x91ng", "\xE1\xBB\x90ng"},  // ỐNG
+      {"\xC4\x90\xE1\xBB\x90\x43", "\xC4\x91\xE1\xBB\x91\x63", "\xC4\x90\xE1\xBB\x91\x63"},  // ĐỐC
+      {"\xD2\x90\xD0\x95\xD0\x9D", "\xD2\x91\xD0\xB5\xD0\xBD", "\xD2\x90\xD0\xB5\xD0\xBD"},  // ҐЕН
+      // No language rules: İ lowers to i, and i raises to I.
+      {"\xC4\xB0\xC5\x9ELETME", "i\xC5\x9Fletme", "I\xC5\x9Fletme"},  // İŞLETME
+      // Georgian capitals lower to Mkhedruli, whose words start small.
+      {"\xE1\xB2\x9B\xE1\xB2\x94", "\xE1\x83\x9B\xE1\x83\x94", "\xE1\x83\x9B\xE1\x83\x94"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowerText(c.in), c.lower) << c.in;
+    EXPECT_EQ(upperFirst(lowerText(c.in)), c.tidy) << c.in;
+  }
+}
+
+TEST(PersonText, RaisedFirstLetterLowersBack) {
+  // Whatever lowerText makes of a letter, upperFirst gives a capital that
+  // lowerText takes back to it.
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string letter;
+    appendUtf8(letter, cp);
+    const std::string lower = lowerText(letter);
+    ASSERT_EQ(lowerText(upperFirst(lower)), lower) << std::hex << static_cast<uint32_t>(cp);
+  }
 }
 
 }  // namespace

@@ -230,14 +230,10 @@ function confidenceOf(lead) {
   return lead.contactSource === "manual" || trimSpace(lead.contactTitle) ? "high" : "low";
 }
 
-// Lower case code point by code point, as the program's simple mapping does.
+// Lower case by the same generated table the program fills drafts with
+// (lower_case.js), so a preview and an export agree on every character.
 function lowerText(s) {
-  let out = "";
-  for (const ch of String(s || "")) {
-    const l = ch.toLowerCase();
-    out += Array.from(l).length === 1 ? l : ch;
-  }
-  return out;
+  return lowerCase(String(s || ""));
 }
 
 const PLACEHOLDER_RE = /\{(first_name|business|category|city)\}/g;

@@ -9,14 +9,16 @@ const path = require("node:path");
 const vm = require("node:vm");
 const { ROOT } = require("../lib/program");
 
-// page.js runs in a context of its own; the rules under test touch no page.
+// page.js (after the lower-case table it uses) runs in a context of its own;
+// the rules under test touch no page.
 function pageRules() {
   const context = vm.createContext({
     document: { addEventListener() {}, getElementById() { return null; } },
     state: { settings: {}, leads: [], jobLeads: [] },
     URL, Intl,
   });
-  vm.runInContext(fs.readFileSync(path.join(ROOT, "src/ui/js/page.js"), "utf8") +
+  const script = (name) => fs.readFileSync(path.join(ROOT, "src/ui/js", name), "utf8");
+  vm.runInContext(script("lower_case.js") + "\n" + script("page.js") +
     "\n;({ fill, cityOf, hostOf, templateBlanks, trimSpace });", context);
   return vm.runInContext("({ fill, cityOf, hostOf, templateBlanks, trimSpace })", context);
 }
