@@ -199,11 +199,20 @@ void AcceptLoop::readFrom(int fd) {
   }
   // A client may send its whole request and then close its sending side; it
   // still gets its answer.
-  if (holdsRequestHead(c.unread())) {
+  if (readyToServe(c)) {
     dispatch(fd);
-  } else if (ended || c.unread().size() > options_.maxHeadBytes) {
+  } else if (ended) {
     drop(fd);
   }
+}
+
+bool AcceptLoop::readyToServe(Connection& c) const {
+  const std::string_view unread = c.unread();
+  const size_t head = requestHeadSize(unread);
+  if (head != std::string_view::npos && head <= options_.maxHeadBytes) return true;
+  if (head == std::string_view::npos && unread.size() <= options_.maxHeadBytes) return false;
+  c.headTooLarge = true;
+  return true;
 }
 
 void AcceptLoop::dispatch(int fd) {
@@ -237,7 +246,7 @@ void AcceptLoop::takeReturned() {
   }
   for (auto& conn : back) {
     conn->compact();
-    if (holdsRequestHead(conn->unread())) {
+    if (readyToServe(*conn)) {
       ready_(std::move(conn));  // the next request came along with the last
     } else {
       wait(std::move(conn), /*fresh=*/false);

@@ -4,7 +4,8 @@
 // counted from the head's start however slowly the bytes come, and a
 // kept-alive one at most the idle limit for its next request to begin; a
 // connection over either limit is closed. Complete heads go to the function
-// given (the request workers). run() runs on one thread; stop() and
+// given (the request workers), and so do heads over the size limit, marked,
+// for their answer. run() runs on one thread; stop() and
 // giveBack() may be called from any thread.
 #pragma once
 
@@ -51,6 +52,10 @@ class AcceptLoop {
 
   Status acceptAll();
   void readFrom(int fd);
+  // Whether the connection is ready for a worker: a whole head within the
+  // size limit, or more than the limit, whole or not, which is marked to be
+  // answered so.
+  bool readyToServe(Connection& c) const;
   void wait(std::unique_ptr<Connection> conn, bool fresh);
   void setDeadline(Waiting& w, Clock::time_point at);
   void dispatch(int fd);

@@ -61,14 +61,19 @@ void Connection::compact() {
   pos = 0;
 }
 
-bool holdsRequestHead(std::string_view bytes) {
+size_t requestHeadSize(std::string_view bytes) {
   // Empty lines before a request line are passed over, as clients may send
   // one after a body.
   const size_t start = bytes.find_first_not_of("\r\n");
-  if (start == std::string_view::npos) return false;
+  if (start == std::string_view::npos) return std::string_view::npos;
   bytes.remove_prefix(start);
-  return bytes.find("\r\n\r\n") != std::string_view::npos ||
-         bytes.find("\n\n") != std::string_view::npos;
+  const size_t crlf = bytes.find("\r\n\r\n");
+  const size_t lf = bytes.find("\n\n");
+  if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::string_view::npos;
+  if (lf == std::string_view::npos || (crlf != std::string_view::npos && crlf < lf)) {
+    return start + crlf + 4;
+  }
+  return start + lf + 2;
 }
 
 ConnectionStream::ConnectionStream(Connection& conn, std::chrono::milliseconds readTimeout)

@@ -24,15 +24,18 @@ struct Connection {
   // pending.substr(pos).
   std::string pending;
   size_t pos = 0;
+  // Its request head is over the size limit: it is answered that, and closed.
+  bool headTooLarge = false;
 
   std::string_view unread() const { return std::string_view(pending).substr(pos); }
   // Drops what was read, keeping the unread rest.
   void compact();
 };
 
-// Whether `bytes` (what a connection has received) holds a whole request
-// head: the request line and headers up to the empty line that ends them.
-bool holdsRequestHead(std::string_view bytes);
+// How many bytes of `bytes` (what a connection has received) its request
+// head takes: the request line and headers up to the empty line that ends
+// them, and any empty lines before it; npos while the head is not whole.
+size_t requestHeadSize(std::string_view bytes);
 
 // The connection as httplib reads and writes it: first the bytes read ahead,
 // then the socket, each wait for more input limited to `readTimeout`. Writes

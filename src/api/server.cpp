@@ -69,6 +69,32 @@ bool readBody(const httplib::Request& req, const httplib::ContentReader& reader,
   });
 }
 
+// The whole answer to a request head over the size limit, in the API's error
+// shape; the connection ends after it.
+std::string headTooLargeAnswer() {
+  httplib::Response res;
+  writeErr(res, Error::user(std::string(kHeadTooLargeMessage)));
+  return fmt::format(
+      "HTTP/1.1 {} Request Header Fields Too Large\r\nContent-Type: {}\r\n"
+      "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+      kStatusHeadTooLarge, res.get_header_value("Content-Type"), res.body.size(), res.body);
+}
+
+// Gives an answer that the library made on its own for a request it could not
+// read, and that would go out with an empty body, the API's error shape.
+httplib::Server::HandlerResponse refusalBody(const httplib::Request&, httplib::Response& res) {
+  if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  const int status = res.status;
+  const LibraryRefusal refusal = libraryRefusal(status);
+  writeErr(res, refusal.error);
+  res.status = status;
+  if (refusal.close) {
+    closeConnectionAfterAnswer();
+    if (!res.has_header("Connection")) res.set_header("Connection", "close");
+  }
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 }  // namespace
 
 class Server::Impl : public httplib::Server {
@@ -126,6 +152,18 @@ Server::Impl::~Impl() {
 
 void Server::Impl::serveConnection(std::unique_ptr<Connection> conn) {
   ConnectionStream stream(*conn, options_.bodyReadTimeout);
+  if (conn->headTooLarge) {
+    // The library never sees such a head: where it ends, if it has, is past
+    // what the server takes in. The answer goes out, then the connection ends.
+    const std::string answer = headTooLargeAnswer();
+    for (size_t sent = 0; sent < answer.size();) {
+      const ssize_t n = stream.write(answer.data() + sent, answer.size() - sent);
+      if (n <= 0) return;
+      sent += static_cast<size_t>(n);
+    }
+    drainBeforeClose(conn->fd, options_.closeLinger);
+    return;
+  }
   takeCloseRequest();
   bool connectionClosed = false;
   const bool ok = process_request(stream, /*close_connection=*/false, connectionClosed, nullptr);
@@ -162,10 +200,13 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
     }
     std::string body;
     if (!readBody(req, reader, body)) {
-      // The stream no longer lines up with request boundaries.
+      // The stream no longer lines up with request boundaries. The library
+      // has chosen the status (400, or 415 for an encoding it lacks).
+      const int status = res.status >= kStatusBadRequest ? res.status : kStatusBadRequest;
+      writeErr(res, bodyReadError(req));
+      res.status = status;
       closeConnectionAfterAnswer();
       res.set_header("Connection", "close");
-      if (res.status < kStatusBadRequest) res.status = kStatusBadRequest;
       return;
     }
     httplib::Request full = req;
@@ -178,6 +219,7 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
   Put(".*", withBody);
   Patch(".*", withBody);
   Delete(".*", withBody);
+  set_error_handler(HandlerWithResponse(refusalBody));
   set_pre_routing_handler([plain](const httplib::Request& req, httplib::Response& res) {
     // Answers go over loopback, where compressing them only costs time: the
     // library would brotli-compress every JSON answer at its slowest setting

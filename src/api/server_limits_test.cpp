@@ -306,6 +306,12 @@ TEST_F(ServerTest, MalformedFramingIsRefused) {
        "invalid Content-Length \\\"2, 2\\\""},
       {"over the body limit", host + "Content-Length: 10485761\r\n", 413,
        "That request is too large."},
+      // Only chunks tell where a body ends; with another coding the body
+      // would be read until the client closes.
+      {"a coding other than chunks", host + "Transfer-Encoding: gzip\r\n", 400,
+       "unsupported Transfer-Encoding \\\"gzip\\\""},
+      {"chunks beside a length", host + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", 400,
+       "both Transfer-Encoding and Content-Length"},
   };
   for (const Case& c : cases) {
     const std::string answer =
@@ -321,6 +327,78 @@ TEST_F(ServerTest, MalformedFramingIsRefused) {
   const std::string ping = "GET /api/ping HTTP/1.1\r\n" + host + "Connection: close\r\n";
   EXPECT_THAT(rawExchange(port(), ping + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n"),
               StartsWith("HTTP/1.1 200"));
+}
+
+// Requests whose framing fails inside the HTTP library: a body cut short or
+// badly chunked or encoded, a request line it cannot read, a head over the
+// size limit. Each gets one answer in the API's error shape, and the
+// connection ends after it, as the bytes that follow can't be trusted to
+// start a request.
+TEST_F(ServerTest, FramingFaultsAreAnsweredInTheErrorShapeAndEndTheConnection) {
+  options_.bodyReadTimeout = milliseconds(300);
+  start();
+  const std::string head = "Host: " + host() + "\r\nX-Token: " + token() + "\r\n";
+  const std::string put = "PUT /api/settings HTTP/1.1\r\n" + head;
+  const std::string oversized = "X-Pad: " + std::string(7000, 'x') + "\r\n";
+  std::string overLimit;
+  for (int i = 0; i < 10; ++i) overLimit += oversized;
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"a body cut short", put + "Content-Length: 100\r\n\r\n{}", 400,
+       "request body shorter than its Content-Length"},
+      {"a chunk size that is not a number",
+       put + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", 400,
+       "malformed chunked request body"},
+      {"a chunk size too large",
+       put + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n{}\r\n0\r\n\r\n", 400,
+       "malformed chunked request body"},
+      {"chunks cut short", put + "Transfer-Encoding: chunked\r\n\r\n5\r\n{}", 400,
+       "malformed chunked request body"},
+      {"a body that is not gzip", put + "Content-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}",
+       400, R"(request body could not be decoded from Content-Encoding \"gzip\")"},
+      {"a garbage request line", "GARBAGE\r\n\r\n", 400, "malformed request"},
+      {"an unknown version", "GET /api/ping HTTP/9\r\n" + head + "\r\n", 400, "malformed request"},
+      {"an unknown method", "FETCH /api/ping HTTP/1.1\r\n" + head + "\r\n", 400,
+       "malformed request"},
+      {"a target too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + head + "\r\n", 414,
+       "request target too long"},
+      {"a head over the limit", "GET /api/ping HTTP/1.1\r\n" + head + overLimit + "\r\n", 431,
+       "That request's headers are too large."},
+      {"a head over the limit that never ends", "GET /api/ping HTTP/1.1\r\n" + head + overLimit,
+       431, "That request's headers are too large."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto t0 = steady_clock::now();
+    const std::string answer = rawExchange(port(), c.request);
+    // Closed by the server, not by the exchange's own time limit.
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(4000));
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 " + std::to_string(c.status) + " "));
+    EXPECT_THAT(answer, HasSubstr("Content-Type: application/json\r\n"));
+    EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+    EXPECT_THAT(answer, ::testing::EndsWith("\r\n\r\n{\"error\":\"" + c.error + "\"}\n"));
+    // One answer: what followed a bad request line was not read as requests.
+    EXPECT_EQ(answer.find("HTTP/1.1 ", 1), std::string::npos) << answer;
+  }
+
+  // A head under the limit, of many headers, is served.
+  std::string many;
+  for (int i = 0; i < 50; ++i)
+    many += "X-Pad-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+  EXPECT_THAT(
+      rawExchange(port(), "GET /api/ping HTTP/1.1\r\n" + head + many + "Connection: close\r\n\r\n"),
+      StartsWith("HTTP/1.1 200"));
+  // A bad Range on an interface file is answered so too, on a connection that stays usable.
+  const std::string ranged = "GET /app.js HTTP/1.1\r\n" + head + "Range: bytes=zz\r\n\r\n" +
+                             "GET /api/ping HTTP/1.1\r\n" + head + "Connection: close\r\n\r\n";
+  const std::string both = rawExchange(port(), ranged);
+  EXPECT_THAT(both, StartsWith("HTTP/1.1 416 "));
+  EXPECT_THAT(both, HasSubstr("{\"error\":\"invalid Range header\"}\n"));
+  EXPECT_THAT(both, ::testing::EndsWith("pemberlox"));
 }
 
 }  // namespace

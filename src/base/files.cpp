@@ -32,14 +32,45 @@ void closeQuietly(int fd) {
   errno = saved;
 }
 
+Error tooLarge(const std::string& path) {
+  return Error("read " + path + ": larger than 2 GiB", Error::Kind::kTooLarge);
+}
+
+// Opens `path` for reading when it is a regular file of at most
+// kMaxReadBytes, giving its size. The type is told from the opened
+// descriptor, so a name swapped between a look and the open cannot slip
+// anything else in; opening does not wait, so a pipe is refused, not waited
+// on, and the flag is taken off again for the reads.
+Result<int> openRegular(const std::string& path, std::size_t& size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(osError("open", path, errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(osError("stat", path, err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(Error("open " + path + ": not a regular file", Error::Kind::kInvalid));
+  }
+  if (st.st_size > static_cast<off_t>(kMaxReadBytes)) {
+    ::close(fd);
+    return fail(tooLarge(path));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  return fd;
+}
+
 }  // namespace
 
 Result<std::string> Files::readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(osError("open", path, errno));
-  struct stat st;
   std::size_t expected = 0;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+  Result<int> opened = openRegular(path, expected);
+  if (!opened) return fail(opened.error());
+  const int fd = *opened;
 
   std::string out;
   std::size_t used = 0;
@@ -47,7 +78,9 @@ Result<std::string> Files::readFile(const std::string& path) {
   // The buffer is filled by read() directly: no zero-filling of a large file first.
   std::size_t capacity = expected + 1;  // one more byte shows the end without another call
   for (;;) {
-    if (used == capacity) capacity += std::max(kReadStep, capacity / 2);
+    if (used == capacity) {
+      capacity = std::min(capacity + std::max(kReadStep, capacity / 2), kMaxReadBytes + 1);
+    }
     bool atEnd = false;
     out.resize_and_overwrite(capacity, [&](char* buf, std::size_t) {
       while (used < capacity) {
@@ -65,10 +98,11 @@ Result<std::string> Files::readFile(const std::string& path) {
       }
       return used;
     });
-    if (err != 0 || atEnd) break;
+    if (err != 0 || atEnd || used > kMaxReadBytes) break;
   }
   ::close(fd);
   if (err != 0) return fail(osError("read", path, err));
+  if (used > kMaxReadBytes) return fail(tooLarge(path));
   return out;
 }
 
@@ -141,7 +175,11 @@ class PieceReader final : public FileReader {
   Result<std::string_view> next() override {
     for (;;) {
       const ssize_t n = ::read(fd_, buffer_.get(), kReadPiece);
-      if (n >= 0) return std::string_view(buffer_.get(), static_cast<std::size_t>(n));
+      if (n >= 0) {
+        read_ += static_cast<std::size_t>(n);
+        if (read_ > kMaxReadBytes) return fail(tooLarge(path_));
+        return std::string_view(buffer_.get(), static_cast<std::size_t>(n));
+      }
       if (errno != EINTR) return fail(osError("read", path_, errno));
     }
   }
@@ -152,18 +190,17 @@ class PieceReader final : public FileReader {
   const std::string path_;
   const std::size_t size_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t read_ = 0;
 };
 
 // The process's file system, reading and writing pieces as they come.
 class OsFiles final : public Files {
  public:
   Result<std::unique_ptr<FileReader>> openReader(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(osError("open", path, errno));
-    struct stat st;
     std::size_t size = 0;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<std::size_t>(st.st_size);
-    return std::unique_ptr<FileReader>(std::make_unique<PieceReader>(fd, path, size));
+    Result<int> fd = openRegular(path, size);
+    if (!fd) return fail(fd.error());
+    return std::unique_ptr<FileReader>(std::make_unique<PieceReader>(*fd, path, size));
   }
 
   Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,

@@ -28,17 +28,25 @@ class FileReader {
   virtual Result<std::string_view> next() = 0;
 };
 
+// The largest file readFile and openReader take in.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{2} << 30;
+
 class Files {
  public:
   virtual ~Files() = default;
 
-  // The whole file. Error::code() is ENOENT when it is missing.
+  // The whole file. Error::code() is ENOENT when it is missing. Only a
+  // regular file is read, a link to one included: anything else (a folder,
+  // a device such as /dev/zero that never ends, a pipe that would wait for a
+  // writer) fails at once with an error of kind kInvalid, without waiting to
+  // open it. A file of more than kMaxReadBytes, or one that grows past that
+  // while it is read, fails with one of kind kTooLarge.
   virtual Result<std::string> readFile(const std::string& path);
   // The file opened for reading in pieces, for one too large to hold whole
-  // next to what it is read into; errors as readFile gives them. Here the
-  // whole file is read at once through readFile and handed over as one
-  // piece, so that a Files which overrides readFile alone is read through
-  // it; the real file system reads a megabyte at a time.
+  // next to what it is read into; refusals and errors as readFile gives
+  // them. Here the whole file is read at once through readFile and handed
+  // over as one piece, so that a Files which overrides readFile alone is
+  // read through it; the real file system reads a megabyte at a time.
   virtual Result<std::unique_ptr<FileReader>> openReader(const std::string& path);
   // Creates or truncates `path` with `mode` (less the umask), writes all of
   // `data` (retrying short writes and EINTR), and when `flush` is set makes it

@@ -1,11 +1,14 @@
 #include "base/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "base/files_testing.h"
@@ -92,10 +95,11 @@ TEST_F(FilesTest, ErrorTextsCarryTheOperationPathAndErrno) {
     EXPECT_EQ(c.got.error().text(), c.want);
     EXPECT_EQ(c.got.error().code(), std::error_code(c.code, std::generic_category()));
   }
-  // A read error is not taken for a missing file.
+  // A folder is refused, and not taken for a missing file.
   auto dirRead = f.readFile(dir_);
   ASSERT_FALSE(dirRead);
-  EXPECT_EQ(dirRead.error().code().value(), EISDIR);
+  EXPECT_EQ(dirRead.error().text(), "open " + dir_ + ": not a regular file");
+  EXPECT_NE(dirRead.error().code().value(), ENOENT);
 }
 
 // Everything a reader in pieces gives, joined; or the error it stopped on.
@@ -136,12 +140,59 @@ TEST_F(FilesTest, ReadingInPieces) {
   for (Files* f : {&realFiles(), static_cast<Files*>(&wrapped)}) {
     EXPECT_EQ(readInPieces(*f, path("empty"), &pieces), "");
     EXPECT_EQ(pieces, 0u);
-    // Errors as readFile gives them: a missing file is ENOENT, a folder fails to read.
+    // Errors as readFile gives them: a missing file is ENOENT, a folder is refused.
     auto missing = f->openReader(path("missing"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().text(), "open " + path("missing") + ": no such file or directory");
     EXPECT_EQ(missing.error().code().value(), ENOENT);
-    EXPECT_EQ(readInPieces(*f, dir_), "<read " + dir_ + ": is a directory>");
+    EXPECT_EQ(readInPieces(*f, dir_), "<open " + dir_ + ": not a regular file>");
+  }
+}
+
+// Only regular files are read: a device that never ends would fill the
+// memory, a pipe would wait for a writer, so each is refused at once, from
+// what the opened descriptor is. A link to a regular file reads as the file.
+TEST_F(FilesTest, ReadsOnlyRegularFilesOfAtMostTheLimit) {
+  ASSERT_TRUE(realFiles().writeFile(path("file"), "contents", 0644, false));
+  ASSERT_EQ(::symlink(path("file").c_str(), path("link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", path("zero").c_str()), 0);
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  // A sparse file one byte over the limit takes no room on the disk.
+  {
+    const int fd = ::open(path("huge").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxReadBytes) + 1), 0);
+    ::close(fd);
+  }
+  FaultyFiles wrapped;  // reads through readFile alone
+  struct Case {
+    std::string name, want;
+    Error::Kind kind;
+  } cases[] = {
+      {"file", "contents", Error::Kind::kOther},
+      {"link", "contents", Error::Kind::kOther},
+      {"zero", "<open " + path("zero") + ": not a regular file>", Error::Kind::kInvalid},
+      {"fifo", "<open " + path("fifo") + ": not a regular file>", Error::Kind::kInvalid},
+      {"huge", "<read " + path("huge") + ": larger than 2 GiB>", Error::Kind::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Files* f : {&realFiles(), static_cast<Files*>(&wrapped)}) {
+      // Run aside, so that a read that waits fails the test instead of hanging it.
+      auto whole = std::async(std::launch::async, [&] { return f->readFile(path(c.name)); });
+      auto pieces = std::async(std::launch::async, [&] { return readInPieces(*f, path(c.name)); });
+      const bool done = whole.wait_for(std::chrono::seconds(5)) == std::future_status::ready &&
+                        pieces.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+      if (!done) {
+        ADD_FAILURE() << "the read waited";
+        const int writer = ::open(path(c.name).c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+        if (writer >= 0) ::close(writer);
+      }
+      Result<std::string> got = whole.get();
+      EXPECT_EQ(got ? *got : "<" + got.error().text() + ">", c.want);
+      if (!got) EXPECT_EQ(got.error().kind(), c.kind);
+      EXPECT_EQ(pieces.get(), c.want);
+    }
   }
 }
 

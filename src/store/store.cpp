@@ -12,6 +12,7 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/piece_queue.h"
+#include "store/backup_key_filter.h"
 #include "store/confidence.h"
 #include "store/data_file_reader.h"
 #include "store/lead_indexer.h"
@@ -172,6 +173,40 @@ Status readLeadsFile(Files& files, FileReader& reader, const std::string& path,
   return {};
 }
 
+// Rewrites the backup with the SerpApi key it holds in clear sealed, as the
+// next save seals it in leads.json; the rest of it stays byte for byte. Only
+// a file from before keys were sealed, or edited by hand, holds one, so the
+// backup is written plain while the file is read and mended afterwards only
+// then, at the cost of one more pass over it. Until the mended copy replaces
+// it, the backup holds no more than leads.json itself; a failure leaves it so,
+// as leads.json stays until a save can seal the key.
+void sealKeyInBackup(Files& files, const std::string& backup, KeyProtector& protector) {
+  Result<std::unique_ptr<FileReader>> reader = files.openReader(backup);
+  if (!reader) return;
+  BackupKeyFilter filter([&protector](std::string_view clear) -> std::optional<std::string> {
+    Result<std::string> stored = protector.protect(clear);
+    if (!stored) return std::nullopt;
+    return std::move(*stored);
+  });
+  bool ended = false;
+  const Files::NextPiece next = [&]() -> std::optional<std::string_view> {
+    // A piece the filter holds back whole is not the end of the file.
+    for (;;) {
+      if (ended) return std::string_view();
+      Result<std::string_view> piece = (*reader)->next();
+      if (!piece) return std::nullopt;
+      ended = piece->empty();
+      const std::string_view out = ended ? filter.finish() : filter.add(*piece);
+      if (!out.empty() || ended) return out;
+    }
+  };
+  const std::string tmp = backup + std::string(kTempSuffix);
+  if (files.writeFilePieces(tmp, next, kFileMode, /*flush=*/false) && files.rename(tmp, backup)) {
+    return;
+  }
+  (void)files.removeFile(tmp);
+}
+
 // `text` with the folder's path left out: the file names alone, or "data
 // folder" for the folder itself. The folder's path names the user's home.
 std::string withoutFolder(std::string text, const std::string& dir, const std::string& anyFile) {
@@ -214,6 +249,10 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
     Status read = readLeadsFile(files, **reader, st->path_, backup, d, indexer, streamed);
     indexed = indexer.stop();
     if (!read) return fail(read.error());
+    const std::string& storedKey = d.settings.serpApiKey;
+    if (!storedKey.empty() && !storedKey.starts_with(kProtectedKeyPrefix)) {
+      sealKeyInBackup(files, backup, st->protector_);
+    }
     d.settings.serpApiKey = st->protector_.reveal(d.settings.serpApiKey);
   }
 

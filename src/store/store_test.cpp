@@ -1,13 +1,17 @@
 #include "store/store.h"
 #include "store/store_testing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "base/files_testing.h"
 #include "base/json_writer.h"
@@ -410,6 +414,120 @@ TEST_F(StoreTest, ClearTextKeyIsProtectedAtTheNextSave) {
   ASSERT_TRUE(st);
   StoreTesting t(*st);
   EXPECT_EQ(t.data().settings.serpApiKey, key);
+}
+
+// The backup of a file that held the key in clear holds it sealed, as the
+// next save writes it, and is otherwise the file byte for byte: for a file
+// read in pieces, a large one, and one read again whole to be repaired.
+TEST_F(StoreTest, ClearTextKeyIsSealedInTheBackup) {
+  const std::string key = "5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b";
+  DataFile big;
+  big.version = 1;
+  big.leads.emplace();
+  for (int i = 0; i < 3000; ++i) {
+    Lead l;
+    l.id = "lead" + std::to_string(i);
+    l.name = "Caf\u00e9 \"" + std::to_string(i) + "\"";
+    l.notes = "serpApiKey: " + key;  // a lead's text is the user's, kept as it is
+    big.leads->push_back(l);
+  }
+  big.settings.serpApiKey = key;
+  std::string bigBytes;
+  {
+    JsonWriter w(bigBytes, true);
+    writeDataFile(w, big, key);  // the key written as it stands, in clear
+  }
+  const std::string small =
+      docWithSettings(R"({"serpApiKey": ")" + key + R"(", "defaultCount": 5})");
+  const std::string repaired = R"({"version": 1, "leads": [{"id": "a", "name": "bad )"
+                               "\xff"
+                               R"("}],)"
+                               R"( "settings": {"serpApiKey": ")" +
+                               key + R"("}})";
+  for (const std::string& bytes : {small, bigBytes, repaired}) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    fs::remove_all(tmp.path());
+    writeFile(bytes);
+    {
+      auto st = open();
+      ASSERT_TRUE(st);
+      EXPECT_EQ(StoreTesting(*st).data().settings.serpApiKey, key);
+      EXPECT_EQ(readBytes(file), bytes);  // the file itself waits for the save
+      ASSERT_TRUE(st->Save());
+    }
+    const std::string saved = readBytes(file).value_or("");
+    const std::string marker = "\"serpApiKey\": \"" + std::string(kProtectedKeyPrefix);
+    const size_t at = saved.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + std::string_view("\"serpApiKey\": ").size();
+    const std::string sealed = saved.substr(from, saved.find('"', from + 1) + 1 - from);
+
+    std::string want = bytes;
+    const std::string clear = "\"serpApiKey\": \"" + key + "\"";
+    const size_t keyAt = want.rfind(clear);
+    ASSERT_NE(keyAt, std::string::npos);
+    want.replace(keyAt + clear.size() - key.size() - 2, key.size() + 2, sealed);
+    const std::string backup = readBytes(dataDir + "/leads.backup.json").value_or("");
+    EXPECT_TRUE(backup == want) << backup.substr(0, 300);
+    EXPECT_THAT(backup, Not(HasSubstr(clear)));
+  }
+
+  // Where no key can be sealed, the backup keeps the file as it is, key and
+  // all, as the file itself must until a save can seal it.
+  fs::remove_all(tmp.path());
+  writeFile(small);
+  ASSERT_TRUE(OpenStore(dataDir, StoreEnv{&realFiles(), ""}));
+  EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), small);
+}
+
+// A leads.json that is not a regular file is refused at once, as an
+// unreadable one is: a link to a device that never ends, a pipe that would
+// wait for a writer, a file too large to read. Nothing is written. A link to
+// a regular file is read as the file.
+TEST_F(StoreTest, LeadFileThatIsNotARegularFileIsRefusedAtOnce) {
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
+       "open " + file + ": not a regular file"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+       "open " + file + ": not a regular file"},
+      {"over 2 GiB",
+       [&] {
+         writeBytes(file, "{}");
+         fs::resize_file(file, kMaxReadBytes + 1);  // sparse: no room taken
+       },
+       "read " + file + ": larger than 2 GiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    c.make();
+    auto opening = std::async(std::launch::async, [&] { return OpenStore(dataDir, env()); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waited";
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+      if (writer >= 0) ::close(writer);
+    }
+    auto st = opening.get();
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), c.reason);
+    EXPECT_THAT(filesInDataDir(), ElementsAre("leads.json"));
+  }
+
+  fs::remove_all(dataDir);
+  const std::string elsewhere = tmp / "synced/leads.json";
+  fs::create_directories(tmp / "synced");
+  writeBytes(elsewhere, docWithSettings(R"({"defaultCount": 7})"));
+  fs::create_directories(dataDir);
+  fs::create_symlink(elsewhere, file);
+  auto st = open();
+  ASSERT_TRUE(st);
+  EXPECT_EQ(StoreTesting(*st).data().settings.defaultCount, 7);
+  EXPECT_EQ(readBytes(dataDir + "/leads.backup.json"), readBytes(elsewhere));
 }
 
 TEST_F(StoreTest, ProtectedKeyWithoutItsSecretOpensAsNoKey) {

@@ -2,8 +2,10 @@
 // folder of its own: what users and a second copy see of its start and end.
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -274,6 +276,39 @@ TEST_F(Startup, UnparseableLeadFileStopsTheStartAndIsKept) {
       }
     }
     EXPECT_EQ(broken, 1);
+  }
+}
+
+// A leads.json that is not a regular file is refused like an unreadable one,
+// at once: a link to a device that never ends would fill the memory, and a
+// pipe would hold the start until something writes to it.
+TEST_F(Startup, LeadFileThatIsNotARegularFileStopsTheStartAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }},
+      {"a pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data());
+    fs::create_directories(data());
+    const std::string file = data() + "/leads.json";
+    c.make(file);
+    auto p = start();
+    ASSERT_EQ(p->waitForExit(std::chrono::seconds(10)), 1) << p->stderrText();
+    const std::string reason = "open " + file + ": not a regular file";
+    EXPECT_THAT(p->stderrText(),
+                ::testing::HasSubstr("Pemberlox couldn't open your lead list.\n\n" + reason +
+                                     "\n\nFolder: " + data()));
+    EXPECT_THAT(readFile(data() + "/pemberlox.log"),
+                ::testing::HasSubstr("couldn't open the lead list: " + reason));
+    EXPECT_EQ(p->stdoutText(), "");
+    // Nothing was written next to it: no backup, no copy.
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(data())) names.push_back(e.path().filename());
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("leads.json", "pemberlox.log"));
   }
 }
 
