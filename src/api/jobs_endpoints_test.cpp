@@ -56,7 +56,9 @@ class JobsEndpointsTest : public ::testing::Test {
     auto osm = [](const Context&, std::string_view) -> Result<Page> {
       return std::unexpected(Error("unused"));
     };
-    auto enrich = [](const Context&, Store&, const std::vector<Lead>&, const ProgressFn&) {};
+    auto enrich = [](const Context&, Store&, const std::vector<Lead>&, const ProgressFn&) {
+      return std::optional<Status>();
+    };
     runner = std::make_unique<JobRunner>(*store, google, osm, enrich);
     app = std::make_unique<App>(*store, kToken, dir.path());
     app->jobs = runner.get();

@@ -135,7 +135,7 @@ int runProgram(int argc, char** argv) {
   // runner lives until the process ends.
   JobRunner jobs(**store, searchGoogleMaps, searchOSM,
                  [](const Context& ctx, Store& s, const std::vector<Lead>& leads,
-                    const ProgressFn& progress) { EnrichAll(ctx, s, leads, progress); });
+                    const ProgressFn& progress) { return EnrichAll(ctx, s, leads, progress); });
   app.jobs = &jobs;
   watchSignals(app);
 

@@ -1,26 +1,66 @@
 #include "enrich/enrich_all.h"
 
+#include <atomic>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <semaphore>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "base/log.h"
 #include "enrich/find_contacts.h"
+#include "enrich/link_rules.h"
 #include "store/hosts.h"
 
 namespace pemberlox {
 namespace {
 
-// The leads whose own web site is worth a visit: those with a web site that
-// is not on a shared host. An entry that yields no host is still tried.
-std::vector<const Lead*> chooseLeads(const std::vector<Lead>& leads) {
-  std::vector<const Lead*> out;
+// A worker goes on after what it caught; the log keeps the trace of it.
+// Logging itself may throw (out of memory), which must not end the worker.
+// `e` is null for an exception of unknown type.
+void logCaught(const char* during, const std::string& site, const std::exception* e) noexcept {
+  try {
+    logLine(std::string("enrichment: ") + during + " " + site + ": " +
+            (e != nullptr ? e->what() : "an exception of unknown type"));
+  } catch (...) {
+  }
+}
+
+// The leads with a web site, by what their entry asks for: a visit to the
+// business's own site, or none, the entry being on a shared host. An entry
+// that yields no host is still tried.
+struct Chosen {
+  std::vector<const Lead*> visits;
+  std::vector<const Lead*> shared;
+};
+
+Chosen chooseLeads(const std::vector<Lead>& leads) {
+  Chosen out;
   for (const Lead& lead : leads) {
-    if (!lead.website.empty() && !isSharedHost(NormHost(lead.website))) out.push_back(&lead);
+    if (lead.website.empty()) continue;
+    (isSharedHost(NormHost(lead.website)) ? out.shared : out.visits).push_back(&lead);
   }
   return out;
+}
+
+// A shared host's page tells nothing about the business's own site, so the
+// lead counts as visited with nothing found; its page on a social network is
+// still the business's profile there.
+void settleShared(Store& store, const Lead& lead) noexcept {
+  try {
+    std::map<std::string, std::string> socials;
+    if (std::optional<SocialLink> profile = siteAsSocialProfile(lead.website)) {
+      socials.emplace(std::move(profile->key), std::move(profile->url));
+    }
+    store.SetEnrichment(lead.id, {}, socials, std::nullopt);
+  } catch (const std::exception& e) {
+    logCaught("storing the page of", lead.website, &e);
+  } catch (...) {
+    logCaught("storing the page of", lead.website, nullptr);
+  }
 }
 
 // The state one EnrichAll call shares with its workers.
@@ -53,6 +93,9 @@ class Pool {
     for (std::thread& t : workers_) t.join();
   }
 
+  // Whether a worker stored a visit; read once every worker has finished.
+  bool stored() const { return stored_; }
+
  private:
   // Gives the slot back however the worker ends.
   struct SlotReturn {
@@ -66,8 +109,12 @@ class Pool {
   void work(const Lead& lead) noexcept {
     SlotReturn slot{slots_};
     try {
+      // A site whose turn comes after the caller's time ran out fails at
+      // once and is stored with nothing found: every lead of the search ends
+      // checked.
       const SiteContacts found = visit(lead);
       store_.SetEnrichment(lead.id, found.emails, found.socials, found.person);
+      stored_ = true;
     } catch (const std::exception& e) {
       logCaught("storing the visit of", lead.website, &e);
     } catch (...) {
@@ -98,18 +145,6 @@ class Pool {
     return found;
   }
 
-  // A worker goes on after what it caught; the log keeps the trace of it.
-  // Logging itself may throw (out of memory), which must not end the worker.
-  // `e` is null for an exception of unknown type.
-  static void logCaught(const char* during, const std::string& site,
-                        const std::exception* e) noexcept {
-    try {
-      logLine(std::string("enrichment: ") + during + " " + site + ": " +
-              (e != nullptr ? e->what() : "an exception of unknown type"));
-    } catch (...) {
-    }
-  }
-
   const Context& ctx_;
   Store& store_;
   const ProgressFn& progress_;
@@ -121,22 +156,29 @@ class Pool {
   std::vector<std::thread> workers_;  // touched by the caller's thread only
   std::mutex progressMu_;
   int64_t done_ = 0;  // guarded by progressMu_
+  std::atomic<bool> stored_ = false;
 };
 
 }  // namespace
 
-void EnrichAll(const Context& ctx, Store& store, const std::vector<Lead>& leads,
-               const ProgressFn& progress, PageClient& client,
-               Context::Clock::duration siteBudget) {
-  const std::vector<const Lead*> chosen = chooseLeads(leads);
-  if (chosen.empty()) return;
+std::optional<Status> EnrichAll(const Context& ctx, Store& store, const std::vector<Lead>& leads,
+                                const ProgressFn& progress, PageClient& client,
+                                Context::Clock::duration siteBudget) {
+  const Chosen chosen = chooseLeads(leads);
+  // Settled before any visit starts, so that they read as such at once.
+  for (const Lead* lead : chosen.shared) settleShared(store, *lead);
+  bool stored = !chosen.shared.empty();
 
-  Pool pool(ctx, store, progress, client, siteBudget, static_cast<int64_t>(chosen.size()));
-  for (const Lead* lead : chosen) pool.start(*lead);
-  pool.wait();
-  // A failed save is not reported here: the leads stay enriched in memory and
-  // the next save writes them.
-  (void)store.Save();
+  if (!chosen.visits.empty()) {
+    Pool pool(ctx, store, progress, client, siteBudget, static_cast<int64_t>(chosen.visits.size()));
+    for (const Lead* lead : chosen.visits) pool.start(*lead);
+    pool.wait();
+    stored = stored || pool.stored();
+  }
+  if (!stored) return std::nullopt;
+  // A failed save leaves the leads enriched in memory, and the next save
+  // writes them; the caller decides what to tell.
+  return store.Save();
 }
 
 }  // namespace pemberlox

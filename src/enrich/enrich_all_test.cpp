@@ -9,10 +9,12 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/files_testing.h"
 #include "enrich/site_server_testing.h"
 #include "store/temp_dir_testing.h"
 #include "store/store_testing.h"
@@ -76,9 +78,10 @@ class EnrichAllTest : public ::testing::Test {
 
   Lead stored(const Lead& l) { return *store->GetLead(l.id); }
 
-  void run(const std::vector<Lead>& leads, const Context& ctx = Context::background(),
-           Context::Clock::duration budget = kSiteBudget) {
-    EnrichAll(ctx, *store, leads, progress.fn(), poolClient(), budget);
+  std::optional<Status> run(const std::vector<Lead>& leads,
+                            const Context& ctx = Context::background(),
+                            Context::Clock::duration budget = kSiteBudget) {
+    return EnrichAll(ctx, *store, leads, progress.fn(), poolClient(), budget);
   }
 
   TempDir tmp;
@@ -106,8 +109,17 @@ TEST_F(EnrichAllTest, VisitsOwnSitesAndStoresWhatTheyGave) {
   EXPECT_EQ(got.contactName, "Maria Lopez");
   EXPECT_EQ(got.contactTitle, "Owner");
   EXPECT_EQ(got.contactSource, site.url(siteName(0)));
-  // A shared host or no web site: never visited, never marked.
-  for (const Lead& l : {facebook, subdomain, none}) EXPECT_FALSE(stored(l).enriched) << l.name;
+  // A Facebook page is no site of the business's own: not visited (progress
+  // counts the visits only), settled with the page as the business's
+  // Facebook link.
+  EXPECT_TRUE(stored(facebook).enriched);
+  EXPECT_EQ(stored(facebook).socials,
+            (std::map<std::string, std::string>{{"facebook", "https://www.facebook.com/joes"}}));
+  EXPECT_TRUE(stored(subdomain).enriched);
+  EXPECT_EQ(stored(subdomain).socials,
+            (std::map<std::string, std::string>{{"facebook", "https://m.facebook.com/joes"}}));
+  // No web site: nothing to check, nothing marked.
+  EXPECT_FALSE(stored(none).enriched);
   // An entry that names no host is still tried; it fails and counts as visited.
   EXPECT_TRUE(stored(noHost).enriched);
   EXPECT_THAT(stored(noHost).emails, IsEmpty());
@@ -119,17 +131,106 @@ TEST_F(EnrichAllTest, VisitsOwnSitesAndStoresWhatTheyGave) {
   EXPECT_NE(file.find("Maria Lopez"), std::string::npos);
 }
 
-TEST_F(EnrichAllTest, NothingToVisitMeansNoProgressAndNoSave) {
-  const Lead facebook = addLead("Facebook Only", "https://facebook.com/joes");
-  const Lead linktree = addLead("Link Page", "https://linktr.ee/joes");
+// A web site on a shared host says nothing about the business's own site:
+// the lead counts as visited with nothing found, and when the host is a
+// social network the page is the business's link there. Nothing is
+// requested, progress stays silent (it counts visits), and the store is saved.
+TEST_F(EnrichAllTest, SharedHostsAreSettledWithoutAVisit) {
+  struct Case {
+    std::string website;
+    std::map<std::string, std::string> socials;  // after the call
+    std::map<std::string, std::string> before = {};
+  } cases[] = {
+      {"https://www.facebook.com/sweetcrumbs",
+       {{"facebook", "https://www.facebook.com/sweetcrumbs"}}},
+      // No scheme: read as https, as a visit would; the fragment goes.
+      {"  m.facebook.com/sweetcrumbs/#about ",
+       {{"facebook", "https://m.facebook.com/sweetcrumbs/"}}},
+      // Some pages are named only by their query.
+      {"https://www.facebook.com/profile.php?id=100063512345678",
+       {{"facebook", "https://www.facebook.com/profile.php?id=100063512345678"}}},
+      {"https://web.facebook.com/sweetcrumbs",
+       {{"facebook", "https://web.facebook.com/sweetcrumbs"}}},
+      {"https://uk.linkedin.com/company/sweet-crumbs",
+       {{"linkedin", "https://uk.linkedin.com/company/sweet-crumbs"}}},
+      {"https://Instagram.com/sweetcrumbs", {{"instagram", "https://Instagram.com/sweetcrumbs"}}},
+      {"http://twitter.com/sweetcrumbs", {{"x", "http://twitter.com/sweetcrumbs"}}},
+      {"https://www.yelp.com/biz/sweet-crumbs-austin",
+       {{"yelp", "https://www.yelp.com/biz/sweet-crumbs-austin"}}},
+      // An existing link for the service stays.
+      {"https://facebook.com/new",
+       {{"facebook", "https://facebook.com/old"}},
+       {{"facebook", "https://facebook.com/old"}}},
+      // No profile: the service's own home page, a share button.
+      {"https://www.facebook.com/", {}},
+      {"https://www.facebook.com/sharer/sharer.php?u=https://sweetcrumbs.test", {}},
+      // Shared hosts that are no social network.
+      {"https://linktr.ee/sweetcrumbs", {}},
+      {"https://sites.google.com/view/sweetcrumbs", {}},
+  };
+  std::vector<Lead> leads;
+  for (const Case& c : cases) {
+    Lead l;
+    l.name = "Sweet Crumbs " + std::to_string(leads.size());
+    l.website = c.website;
+    l.socials = c.before;
+    StoreTesting t(*store);
+    EXPECT_TRUE(t.add(l));
+    leads.push_back(l);
+  }
+  const std::optional<Status> saved = run(leads);
+
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(*saved);
+  EXPECT_THAT(site.paths(), IsEmpty());
+  auto reopened = openTestStore(tmp.path(), tmp / "secret.key");
+  ASSERT_TRUE(reopened);
+  for (size_t i = 0; i < leads.size(); ++i) {
+    SCOPED_TRACE(cases[i].website);
+    const std::optional<Lead> got = reopened->GetLead(leads[i].id);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->enriched);
+    EXPECT_EQ(got->socials, cases[i].socials);
+    EXPECT_THAT(got->emails, IsEmpty());
+    EXPECT_EQ(got->contactName, "");
+  }
+  EXPECT_THAT(progress.calls, IsEmpty());
+}
+
+TEST_F(EnrichAllTest, NoWebSiteMeansNoProgressAndNoSave) {
   const Lead none = addLead("No Site", "");
+  const Lead other = addLead("Nor This One", "");
   const std::string before = readBytes(tmp / "leads.json").value_or("");
 
-  run({facebook, linktree, none});
+  EXPECT_FALSE(run({none, other}));
 
   EXPECT_THAT(progress.calls, IsEmpty());
   EXPECT_EQ(readBytes(tmp / "leads.json").value_or(""), before);
-  EXPECT_THAT(site.paths(), IsEmpty());
+  EXPECT_FALSE(stored(none).enriched);
+}
+
+// The save at the end is given back; the leads stay enriched in memory.
+TEST_F(EnrichAllTest, AFailedSaveIsGivenBack) {
+  TempDir dir;
+  FaultyFiles files;
+  auto opened = OpenStore(dir.path(), StoreEnv{&files, dir / "secret.key"});
+  ASSERT_TRUE(opened) << opened.error().text();
+  Store& st = **opened;
+  Lead l;
+  l.name = "Sweet Crumbs";
+  l.website = "https://www.facebook.com/sweetcrumbs";
+  {
+    StoreTesting t(st);
+    ASSERT_TRUE(t.add(l));
+  }
+  files.failWritesAfter(0);
+
+  const std::optional<Status> saved = EnrichAll(Context::background(), st, {l}, progress.fn());
+
+  ASSERT_TRUE(saved);
+  ASSERT_FALSE(*saved);
+  EXPECT_EQ(saved->error().shown(), "write leads.json.tmp: no space left on device");
+  EXPECT_TRUE(st.GetLead(l.id)->enriched);
 }
 
 TEST_F(EnrichAllTest, WhatAWorkerCatchesIsLoggedAndTheOthersGoOn) {
@@ -184,18 +285,22 @@ TEST_F(EnrichAllTest, SixSitesAtOnce) {
 }
 
 // A search that runs out of time still passes every lead through: nothing is
-// read, every lead counts as enriched and progress reaches the total.
+// read, every lead counts as enriched and progress reaches the total. A shared
+// host needs no visit and is settled the same.
 TEST_F(EnrichAllTest, EndedContextStillMarksEveryLead) {
   site.page("/", mailto("office@plumbing.test"));
   std::vector<Lead> leads;
   for (int n = 0; n < 3; ++n) {
     leads.push_back(addLead("Business " + std::to_string(n), site.url(siteName(n))));
   }
+  leads.push_back(addLead("Facebook Only", "https://www.facebook.com/joes"));
   Context ended = Context::background().withCancel();
   ended.cancel();
 
-  run(leads, ended);
+  const std::optional<Status> saved = run(leads, ended);
 
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(*saved);
   EXPECT_THAT(site.paths(), IsEmpty());
   for (const Lead& l : leads) {
     EXPECT_TRUE(stored(l).enriched);

@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/url.h"
+#include "base/white_space.h"
 
 namespace pemberlox {
 namespace {
 
 constexpr std::string_view kShareStarts[] = {"sharer", "share", "intent", "dialog"};
 constexpr std::string_view kWidgetMark = "plugins";
+// How a web site entry is read when it names no scheme, as a site visit reads it.
+constexpr std::string_view kSchemeSeparator = "://";
+constexpr std::string_view kSiteScheme = "https://";
 
 // Paths of single posts, by service: the first segment, or a segment further in.
 struct PostPaths {
@@ -49,6 +54,24 @@ std::string pageHost(std::string_view host) {
 std::optional<std::string_view> socialKey(std::string_view host) {
   for (const SocialHost& s : socialHosts)
     if (s.host == host) return s.key;
+  return std::nullopt;
+}
+
+std::optional<SocialLink> siteAsSocialProfile(std::string_view website) {
+  const std::string_view entry = trimSpace(website);
+  const std::string text = entry.find(kSchemeSeparator) == std::string_view::npos
+                               ? std::string(kSiteScheme) + std::string(entry)
+                               : std::string(entry);
+  const std::optional<URL> url = parseURL(text);
+  if (!url || (url->scheme != "http" && url->scheme != "https")) return std::nullopt;
+  const std::string host = linkHost(url->host);
+  for (const SocialHost& s : socialHosts) {
+    const bool sub = host.size() > s.host.size() && host.ends_with(s.host) &&
+                     host[host.size() - s.host.size() - 1] == '.';
+    if (host != s.host && !sub) continue;
+    if (!isProfilePath(url->path)) return std::nullopt;
+    return SocialLink{std::string(s.key), url->textWithoutFragment()};
+  }
   return std::nullopt;
 }
 

@@ -51,6 +51,20 @@ std::string pageHost(std::string_view host);
 // The socials key for a host that went through linkHost, or nullopt.
 std::optional<std::string_view> socialKey(std::string_view host);
 
+// The socials key of a business's web site entry when that entry is the
+// business's page on a social service rather than a site of its own, with the
+// page's address as stored: the entry with "https://" put in front when it
+// names no scheme, and its fragment removed. Its query stays: some pages are
+// named only there ("profile.php?id=..."). Any subdomain of a service counts
+// as the service ("uk.linkedin.com", "web.facebook.com"). nullopt for another
+// host, an entry that does not parse as an http(s) address, or a path that is
+// no profile (isProfilePath).
+struct SocialLink {
+  std::string key;
+  std::string url;
+};
+std::optional<SocialLink> siteAsSocialProfile(std::string_view website);
+
 // Whether a path on a social host names a profile: not empty once its slashes
 // are trimmed, and not a share button ("sharer", "share", "intent", "dialog")
 // or an embedded widget ("plugins"). Case-sensitive.

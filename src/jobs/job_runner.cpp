@@ -52,6 +52,9 @@ struct JobRunner::Run {
   std::string nextParams = {};   // where the source continues
   bool exhausted = false;
   std::string serpApiKey = {};
+  // The run's latest save: every save writes the whole document, so only a
+  // failure of the last one leaves the user's leads off the disk.
+  Status lastSave = {};
 };
 
 JobRunner::JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmSearch,
@@ -164,9 +167,9 @@ bool JobRunner::fetchPages(Run& r) {
     Result<Page> page = osm ? osmSearch(r.ctx, r.job.query)
                             : googleSearch(r.ctx, r.serpApiKey, r.job.query, r.nextParams);
     if (!page) {
-      // A failed save is not this run's to report: the store logged it, and
-      // the next save writes what it missed.
-      (void)store_.NoteSourceFailure(r.search);
+      // With nothing found, the source's failure is all the run has to say;
+      // the store logged a failed save, and the next save writes it.
+      r.lastSave = store_.NoteSourceFailure(r.search);
       if (r.found.empty()) {
         fail(r.job.id, page.error());
         return false;
@@ -181,7 +184,7 @@ bool JobRunner::fetchPages(Run& r) {
     PageResults results{std::move(page->leads), osm ? std::string() : std::move(page->nextParams),
                         cost};
     FiledPage filed = store_.FilePage(r.search, std::move(results), r.target - r.found.size());
-    (void)filed.saved;  // as above
+    r.lastSave = std::move(filed.saved);
     for (Lead& lead : filed.added) r.found.push_back(std::move(lead));
     r.skipped += filed.skipped;
     r.nextParams = std::move(filed.nextParams);
@@ -194,7 +197,7 @@ bool JobRunner::fetchPages(Run& r) {
   }
 
   RunEnd end = store_.FinishRun(r.search, static_cast<int64_t>(r.found.size()), r.skipped);
-  (void)end.saved;  // as above
+  r.lastSave = std::move(end.saved);
   update(r.job.id, [more = end.moreAvailable](Job& j) {
     j.moreAvailable = more;
     j.step = kStepChecking;
@@ -209,17 +212,26 @@ void JobRunner::enrichFound(Run& r) {
     if (needsEnrichment(lead)) toCheck.push_back(lead);
   }
   const std::string id = r.job.id;
-  enrich(r.ctx, store_, toCheck, [this, id](int64_t done, int64_t total) {
-    update(id, [&](Job& j) {
-      j.checkDone = done;
-      j.checkTotal = total;
-    });
-  });
+  std::optional<Status> saved =
+      enrich(r.ctx, store_, toCheck, [this, id](int64_t done, int64_t total) {
+        update(id, [&](Job& j) {
+          j.checkDone = done;
+          j.checkTotal = total;
+        });
+      });
+  if (saved) r.lastSave = std::move(*saved);
 
-  update(id, [](Job& j) {
+  // A failed save outweighs a page that failed: the leads found are not on
+  // the disk yet, and the user can free room before the next save.
+  std::optional<std::string> saveFailure;
+  if (!r.lastSave) {
+    saveFailure = std::string(kUnsavedStart) + r.lastSave.error().shown() + std::string(kUnsavedEnd);
+  }
+  update(id, [&saveFailure](Job& j) {
     j.state = kStateDone;
     j.step = kStepDone;
     if (j.message == kMessageChecking) j.message.clear();
+    if (saveFailure) j.message = *saveFailure;
   });
 }
 

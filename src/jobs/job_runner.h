@@ -2,7 +2,9 @@
 // A run takes the search's pending leads first, then pages through the source
 // (at most four pages), keeps only businesses that are neither known nor
 // deleted, files the surplus as pending for the next run, keeps the search's
-// history and hands the new leads to enrichment.
+// history and hands the new leads to enrichment. A run whose last save failed
+// ends "done" with that failure as its message: its leads stay in memory, and
+// the next save that works writes them.
 // Locks: `mu_` guards the jobs and `active_`; the store's lock guards the
 // document. The two are never held together, and no source request or
 // enrichment runs under the store lock. Start and Get may be called from any
@@ -46,6 +48,11 @@ inline constexpr std::string_view kBusyMessage =
     "A search is already running. Wait for it to finish.";
 // A job's failure when the error carries no sentence for the user.
 inline constexpr std::string_view kJobFailedMessage = "Something went wrong. Try again.";
+// The end of a search whose leads are not on the disk yet, around the save's
+// own error; the leads stay in memory and the next save writes them.
+inline constexpr std::string_view kUnsavedStart = "Pemberlox couldn't save your lead list (";
+inline constexpr std::string_view kUnsavedEnd =
+    "). The new leads are kept and saved with your next change; free some disk space if it's full.";
 
 // The Google Maps source: context, SerpApi key, search text, continuation.
 using GoogleSearchFn = std::function<Result<Page>(
@@ -55,9 +62,10 @@ using OsmSearchFn = std::function<Result<Page>(const Context&, std::string_view 
 // The enrichment step (EnrichAll in the program): visits the leads' web sites
 // and stores what it finds, reporting progress (ProgressFn) from its own
 // threads. Returns when it has finished with every lead, and soon after the
-// context ends.
-using EnrichFn = std::function<void(const Context&, Store&, const std::vector<Lead>& leads,
-                                    const ProgressFn& progress)>;
+// context ends, with the result of the store's save at its end, or nullopt
+// when it saved nothing.
+using EnrichFn = std::function<std::optional<Status>(
+    const Context&, Store&, const std::vector<Lead>& leads, const ProgressFn& progress)>;
 // Starts a run's thread; may throw std::system_error as std::thread does when
 // the system has no thread to give.
 using StartThreadFn = std::function<std::thread(std::function<void()> body)>;

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files_testing.h"
 #include "search/google_maps.h"
 #include "store/dedupe.h"
 #include "store/store.h"
@@ -115,16 +117,20 @@ class Fakes {
     };
   }
   EnrichFn enrich() {
-    return [this](const Context& ctx, Store&, const std::vector<Lead>& leads,
-                  const ProgressFn& progress) {
+    return [this](const Context& ctx, Store& store, const std::vector<Lead>& leads,
+                  const ProgressFn& progress) -> std::optional<Status> {
       std::function<void(const Context&, const std::vector<Lead>&, const ProgressFn&)> hook;
+      bool save = false;
       {
         std::lock_guard lock(mu_);
         enriched_.push_back(leads);
         enrichContext_ = ctx;
         hook = enrichHook;
+        save = enrichSaves;
       }
       if (hook) hook(ctx, leads, progress);
+      if (!save) return std::nullopt;
+      return store.Save();
     };
   }
   std::optional<Context> enrichContext() {
@@ -134,6 +140,9 @@ class Fakes {
 
   // Runs inside enrichment when set (on the job's thread).
   std::function<void(const Context&, const std::vector<Lead>&, const ProgressFn&)> enrichHook;
+  // Whether enrichment ends with a save of the store, as it does when it
+  // stored anything; set before the job starts.
+  bool enrichSaves = false;
 
  private:
   Result<Page> serve(const Context& ctx, SourceCall call) {
@@ -159,8 +168,9 @@ class Fakes {
 class JobRunnerTest : public testing::Test {
  protected:
   void SetUp() override {
-    store = openTestStore(tmp.path(), tmp / "secret.key");
-    ASSERT_TRUE(store);
+    auto opened = OpenStore(tmp.path(), StoreEnv{&files, tmp / "secret.key"});
+    ASSERT_TRUE(opened) << opened.error().text();
+    store = std::move(*opened);
     runner = makeRunner();
   }
 
@@ -241,6 +251,7 @@ class JobRunnerTest : public testing::Test {
   }
 
   TempDir tmp;
+  FaultyFiles files;  // passes every call through until a test sets a fault
   std::unique_ptr<Store> store;
   Fakes fakes;
   std::unique_ptr<JobRunner> runner;
@@ -665,6 +676,69 @@ TEST_F(JobRunnerTest, TheRunsTimeLimitReachesSourcesAndEnrichment) {
   EXPECT_EQ(j.state, "error");
   EXPECT_EQ(j.error, "Couldn't reach the source.");
   EXPECT_EQ(fakes.calls().size(), 2u);
+}
+
+// Every save writes the whole document, so the run tells of a failure only
+// when its last save failed: then it ends "done" with the save's message in
+// place of any other, and its leads stay in the store for the next save.
+TEST_F(JobRunnerTest, AFailedLastSaveIsTheMessageOfTheJobsEnd) {
+  const std::string diskFull =
+      "Pemberlox couldn't save your lead list (write leads.json.tmp: no space left on device). "
+      "The new leads are kept and saved with your next change; free some disk space if it's full.";
+  struct Case {
+    const char* name;
+    bool pageFails;    // a second page fails after the first brought leads
+    bool enrichSaves;  // enrichment stored something and saved at its end
+    bool healBeforeEnrichmentSaves;
+    std::string message;  // the job's at its end
+  } cases[] = {
+      {"every save fails, enrichment saves nothing", false, false, false, diskFull},
+      {"every save fails, enrichment's too", false, true, false, diskFull},
+      {"the failure outweighs a failed page", true, false, false, diskFull},
+      {"enrichment's save writes what the others missed", false, true, true, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.heal();
+    files.failWritesAfter(0);
+    const std::string base = "c" + std::to_string(n++) + "-";
+    std::vector<Lead> leads = {biz(base + "a"), biz(base + "b")};
+    fakes.script(page(leads, c.pageFails ? "start=20" : ""));
+    if (c.pageFails) fakes.script(std::unexpected(Error::user("Couldn't reach SerpApi.")));
+    fakes.enrichSaves = c.enrichSaves;
+    fakes.enrichHook = [&](const Context&, const std::vector<Lead>&, const ProgressFn&) {
+      if (c.healBeforeEnrichmentSaves) files.heal();
+    };
+    const Job j = runJob("plumbers " + base, "google", 5);
+
+    EXPECT_EQ(j.state, "done");
+    EXPECT_EQ(j.step, "done");
+    EXPECT_EQ(j.message, c.message);
+    EXPECT_EQ(j.error, "");
+    // The leads are found and kept in memory whatever the disk did.
+    EXPECT_THAT(storedPlaceIds(j.foundIds), ElementsAreArray(placeIds(leads)));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "leads.json.tmp"));
+  }
+  fakes.enrichHook = nullptr;
+
+  // The next save that works writes every lead the failed saves missed.
+  files.heal();
+  ASSERT_TRUE(store->Save());
+  auto reopened = OpenStore(tmp.path(), StoreEnv{&realFiles(), tmp / "secret.key"});
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  EXPECT_EQ((*reopened)->Leads().size(), 8u);
+}
+
+// A run that fails before finding anything keeps the source's message, also
+// when the save of its failure fails.
+TEST_F(JobRunnerTest, AFailedSaveDoesNotHideTheSourcesFailure) {
+  files.failWritesAfter(0);
+  fakes.script(std::unexpected(Error::user("Couldn't reach SerpApi.")));
+  const Job j = runJob("plumbers", "google", 5);
+  EXPECT_EQ(j.state, "error");
+  EXPECT_EQ(j.error, "Couldn't reach SerpApi.");
+  EXPECT_EQ(j.message, "Couldn't reach SerpApi.");
 }
 
 }  // namespace

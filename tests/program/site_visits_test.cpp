@@ -290,11 +290,14 @@ void visitSitesInsideNamespace() {
   EXPECT_EQ(text(smiles, "contactSource"), "http://www.brightsmiles.test/about");
   EXPECT_EQ(text(smiles, "contactConfidence"), "high");
 
-  // A Facebook page says nothing about the business's own site: not visited.
+  // A Facebook page says nothing about the business's own site: not visited,
+  // but settled, with the page as the bakery's Facebook link.
   const JsonValue& bakery = *leads["Sweet Crumbs Bakery"];
-  EXPECT_FALSE(bakery["enriched"].GetBool());
+  EXPECT_TRUE(bakery["enriched"].GetBool());
   EXPECT_EQ(strings(bakery["emails"]), std::vector<std::string>{});
-  EXPECT_EQ(stringMap(bakery["socials"]), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(stringMap(bakery["socials"]),
+            (std::map<std::string, std::string>{
+                {"facebook", "https://www.facebook.com/sweetcrumbsbakery"}}));
   EXPECT_FALSE(bakery.HasMember("contactName"));
 
   // Refused, so visited with nothing found.
