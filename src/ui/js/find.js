@@ -9,8 +9,8 @@ const SOURCE_NOTES = {
 };
 
 let pollTimer = null;
-let searchRunning = false;   // a job is being polled
-let searchStarting = false;  // POST /api/search is on its way
+let searchRunning = false;  // a job is being polled
+let searchStarting = 0;     // POST /api/search calls on their way
 
 function setupFind() {
   $("findForm").addEventListener("submit", (e) => {
@@ -29,6 +29,11 @@ function setupFind() {
   }
 }
 
+// A search runs, or one is on its way to the program.
+function searchBusy() {
+  return searchRunning || searchStarting > 0;
+}
+
 function needsKey() {
   return state.source === "google" && !state.settings.hasKey;
 }
@@ -44,52 +49,66 @@ function drawFindChoices() {
   $("keyNotice").hidden = !needsKey();
 }
 
-async function startSearch(text) {
-  if (searchRunning || searchStarting) return;
+// Starts a search on `source` (the chosen one unless a caller names another).
+// While a search runs the program refuses a second one; it is sent anyway so
+// the user reads why, and the view, its field and its choices stay on the
+// running search until the program takes the new one.
+async function startSearch(text, source = state.source) {
   const query = trimSpace(text);
   if (!query) {
     $("findInput").focus();
     toast("Type what you're looking for first, like \"plumbers in Austin, TX\".");
     return;
   }
-  if (needsKey()) {
-    drawFindChoices();
-    return;
+  if (!searchBusy()) {
+    if (source === "google" && !state.settings.hasKey) {
+      drawFindChoices();
+      return;
+    }
+    state.lastQuery = query;
+    $("findInput").value = query;
   }
-  state.lastQuery = query;
-  $("findInput").value = query;
-  searchStarting = true;
-  setFindBusy(true);
+  searchStarting++;
+  drawFindBusy();
   let job;
   try {
-    job = await api("/search", "POST", { query, source: state.source, count: state.count });
+    job = await api("/search", "POST", { query, source, count: state.count });
   } catch (err) {
-    searchStarting = false;
-    setFindBusy(false);
+    searchStarting--;
+    drawFindBusy();
     toastError(err);
     return;
   }
-  searchStarting = false;
+  searchStarting--;
+  state.lastQuery = query;
+  $("findInput").value = query;
+  if (source !== state.source) {
+    state.source = source;
+    drawFindChoices();
+  }
   clearTimeout(pollTimer);
   state.job = job;
   state.jobLeads = [];
   searchRunning = true;
-  setFindBusy(true);
+  drawFindBusy();
   drawFindResults();
   pollTimer = setTimeout(pollJob, POLL_DELAY);
 }
 
 async function pollJob() {
   pollTimer = null;
+  const id = state.job.id;
   let answer;
   try {
-    answer = await api("/jobs/" + encodeURIComponent(state.job.id));
+    answer = await api("/jobs/" + encodeURIComponent(id));
   } catch (err) {
+    if (state.job.id !== id) return;  // a newer search took over meanwhile
     stopRunning();
     drawFindResults();
     toastError(err);
     return;
   }
+  if (state.job.id !== id) return;
   state.job = answer.job || state.job;
   if (!Array.isArray(state.job.foundIds)) state.job.foundIds = [];
   state.jobLeads = Array.isArray(answer.leads) ? answer.leads : [];
@@ -102,17 +121,21 @@ async function pollJob() {
   stopRunning();
   drawFindResults();
   reloadLeads().then(drawerDataChanged, toastError);
-  readMeter(false);
+  // The program keeps SerpApi's count for a short while; a Google search has
+  // just spent some, so only a fresh reading is right. A failed one leaves the
+  // meter as it was.
+  if (state.job.source === "osm") readMeter(false);
+  else readMeter(true).catch(() => {});
 }
 
 function stopRunning() {
   searchRunning = false;
-  setFindBusy(false);
+  drawFindBusy();
 }
 
-function setFindBusy(busy) {
-  $("findBtn").disabled = busy;
-  $("moreBtn").disabled = busy;
+function drawFindBusy() {
+  $("findBtn").disabled = searchBusy();
+  $("moreBtn").disabled = searchBusy();
   $("view-find").classList.toggle("running", searchRunning);
 }
 
@@ -176,15 +199,17 @@ function drawFindResults() {
   }
   msg.textContent = text;
   msg.hidden = !text;
-  $("resultRows").replaceChildren(...leads.map(resultRow));
+  $("resultRows").replaceChildren(...leads.map((lead) => resultRow(lead, running)));
 }
 
 function contactLine(iconName, value, fallback) {
   return h("div", { class: "reach-line" + (value ? " on" : "") }, icon(iconName), h("span", { text: value || fallback }));
 }
 
-function resultRow(lead) {
-  const unvisited = !!lead.website && !lead.enriched;
+// `running`: the job is still under way. Once it has stopped no visit is
+// coming, so a lead it never visited shows what was found, not "Checking…".
+function resultRow(lead, running) {
+  const unvisited = running && !!lead.website && !lead.enriched;
   const meta = [lead.category || "Business", cityOf(lead.address)].filter(Boolean).join(" · ");
   const rating = lead.rating > 0
     ? h("span", { class: "rating" }, "★ " + lead.rating.toFixed(1) + (lead.reviews ? " · " + num(lead.reviews) + " reviews" : "")) : null;

@@ -48,9 +48,12 @@ function searchRow(rec) {
 }
 
 // Continues a search from the find view, with the source it ran on and the
-// count chosen there; the program picks up where the last run stopped.
+// count chosen there; the program picks up where the last run stopped. While
+// another search runs the find view keeps its source choice: the program
+// refuses this one, and the choice changes only for a search it takes.
 function findMore(rec) {
-  state.source = rec.source === "osm" ? "osm" : "google";
+  const source = rec.source === "osm" ? "osm" : "google";
+  if (!searchBusy()) state.source = source;
   showView("find");
-  startSearch(rec.query);
+  startSearch(rec.query, source);
 }

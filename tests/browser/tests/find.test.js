@@ -1,5 +1,6 @@
 // The find view against the real program and a fake SerpApi: the key notice,
-// a blank search, the count choice, progress while a job runs, and more.
+// a blank search, the count choice, progress while a job runs, what the rows
+// say once it has stopped, the meter after a search, and more.
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
@@ -81,8 +82,10 @@ test("a Google Maps job: progress while it runs, results, and Find 10 more", asy
   assert.equal(await page.locator("#moreBtn").textContent(), "Find 10 more");
 
   await page.locator("#findInput").fill("  plumbers in Austin  ");
-  // Sent twice at once: the second goes nowhere while the first call runs.
+  // Sent twice at once: both go to the program, which takes one and refuses
+  // the other; the refusal is said, and the search taken runs on.
   await page.locator("#findForm").evaluate((form) => { form.requestSubmit(); form.requestSubmit(); });
+  await page.locator(".toast-error", { hasText: "A search is already running. Wait for it to finish." }).waitFor();
   const progress = page.locator("#progressText");
   await page.waitForFunction(() => document.getElementById("progressText").textContent.startsWith("Found 5"));
   assert.equal(await progress.textContent(), "Found 5 new so far, skipped 1 already in your list");
@@ -121,10 +124,139 @@ test("a Google Maps job: progress while it runs, results, and Find 10 more", asy
   assert.deepEqual(calls, [
     { query: "plumbers in Austin", source: "google", count: 10 },
     { query: "plumbers in Austin", source: "google", count: 10 },
+    { query: "plumbers in Austin", source: "google", count: 10 },
   ]);
   // The leftover and two more: three of ten wanted, and nothing more to fetch.
   assert.equal(await page.locator("#resultMsg").textContent(), "That's every result for this search. Try a nearby town or different wording to find more.");
   assert.equal(await page.locator("#moreBtn").isVisible(), false);
+  // The refused call is the only failed load.
+  assert.deepEqual(page.problems.filter((p) => !p.includes("status of 409")), []);
+  await page.close();
+});
+
+// The texts of each result row: name, person line and e-mail line.
+function rowTexts(page) {
+  return page.locator(".result-row").evaluateAll((rows) => rows.map((r) => [
+    r.querySelector(".result-name").textContent, r.querySelector(".person").textContent,
+    r.querySelectorAll(".reach-line")[1].textContent,
+  ]));
+}
+
+// Waits for the job to stop: its progress panel goes and the buttons come back.
+function jobStopped(page) {
+  return page.waitForFunction(() => document.getElementById("progress").hidden && !document.getElementById("findBtn").disabled);
+}
+
+test("rows say Checking… only while the search runs, never for sites it won't visit", async (t) => {
+  const program = await startProgram({
+    seed: seed.dataFile([], { serpApiKey: "test-key-0000-1234" }), env: shared.fakes.env,
+  });
+  t.after(() => program.stop());
+  shared.fakes.serp.reset();
+  const secondPage = gate();
+  // A Facebook page is never visited; 127.0.0.1 is refused, as an
+  // unreachable site would be; the third business has no web site.
+  shared.fakes.serp.answer(serpPage([
+    serpPlace(1, { website: "https://www.facebook.com/place1bakery" }),
+    serpPlace(2, { website: "http://127.0.0.1:9/" }),
+    serpPlace(3),
+  ], 20));
+  shared.fakes.serp.answer(serpPage([serpPlace(4)]), { hold: secondPage });
+
+  const page = await shared.browser.page();
+  await openApp(page, program);
+  await page.locator("#countSeg button", { hasText: "10" }).click();
+  await page.locator("#findInput").fill("bakeries in Austin");
+  await page.locator("#findBtn").click();
+  await page.waitForFunction(() => document.querySelectorAll(".result-row").length === 3);
+  // Still searching: the sites wait for their visit.
+  assert.deepEqual(await rowTexts(page), [
+    ["Place 1", "Looking for a contact person…", "Checking website…"],
+    ["Place 2", "Looking for a contact person…", "Checking website…"],
+    ["Place 3", "No contact person found", "No email found"],
+  ]);
+
+  secondPage.open();
+  await jobStopped(page);
+  assert.deepEqual(await rowTexts(page), [
+    ["Place 1", "No contact person found", "No email found"],
+    ["Place 2", "No contact person found", "No email found"],
+    ["Place 3", "No contact person found", "No email found"],
+    ["Place 4", "No contact person found", "No email found"],
+  ]);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("a stopped job's unvisited leads show what was found, whatever the report says", async (t) => {
+  const program = await startProgram({
+    seed: seed.dataFile([], { serpApiKey: "test-key-0000-1234" }), env: shared.fakes.env,
+  });
+  t.after(() => program.stop());
+  shared.fakes.serp.reset();
+  shared.fakes.serp.answer({ error: "SerpApi is down for maintenance." }, { status: 503 });
+  const page = await shared.browser.page();
+  // The job's own reports, each lead given as a site still to visit; the
+  // second, held until the test has looked, tells that the job ended with an
+  // error after its first page.
+  let polls = 0;
+  const ended = gate();
+  await page.route("**/api/jobs/*", async (route) => {
+    const res = await route.fetch();
+    const body = await res.json();
+    if (++polls > 1) await ended;
+    body.leads = [1, 2].map((i) => seed.lead(i, { website: "https://www.place" + i + ".com/", emails: [], enriched: false }));
+    body.job.foundIds = body.leads.map((l) => l.id);
+    body.job.state = polls === 1 ? "running" : "error";
+    body.job.step = "searching";
+    await route.fulfill({ response: res, json: body });
+  });
+  await openApp(page, program);
+  await page.locator("#findInput").fill("bakeries in Austin");
+  await page.locator("#findBtn").click();
+  await page.waitForFunction(() => document.querySelectorAll(".result-row").length === 2);
+  assert.deepEqual(await rowTexts(page), [
+    ["Business 1", "Looking for a contact person…", "Checking website…"],
+    ["Business 2", "Looking for a contact person…", "Checking website…"],
+  ]);
+  ended.open();
+  await jobStopped(page);
+  assert.deepEqual(await rowTexts(page), [
+    ["Business 1", "No contact person found", "No email found"],
+    ["Business 2", "No contact person found", "No email found"],
+  ]);
+  assert.equal(polls, 2);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test("after a Google Maps search the meter shows a fresh count", async (t) => {
+  const program = await startProgram({
+    seed: seed.dataFile([], { serpApiKey: "test-key-0000-1234" }), env: shared.fakes.env,
+  });
+  const account = shared.fakes.serp.fixed["/account.json"];
+  let left = 20;
+  shared.fakes.serp.fixed["/account.json"] = () => ({
+    body: { ...account, plan_searches_left: left, total_searches_left: left, this_month_usage: 250 - left },
+  });
+  t.after(() => { shared.fakes.serp.fixed["/account.json"] = account; return program.stop(); });
+  shared.fakes.serp.reset();
+  shared.fakes.serp.answer(serpPage([serpPlace(1), serpPlace(2)]));
+
+  const page = await shared.browser.page();
+  const usage = [];
+  page.on("request", (r) => { if (r.url().includes("/api/usage")) usage.push(new URL(r.url()).search); });
+  await openApp(page, program);
+  await page.locator("#meterLeft", { hasText: "20" }).waitFor();
+  // The search spends one; the program's reading from start-up is still
+  // young enough to be answered again unless a fresh one is asked for.
+  left = 19;
+  await page.locator("#findInput").fill("plumbers in Austin");
+  await page.locator("#findBtn").click();
+  await jobStopped(page);
+  await page.locator("#meterLeft", { hasText: "19" }).waitFor();
+  assert.equal(await page.locator("#meterNote").textContent(), "left of 250 this month");
+  assert.deepEqual(usage, ["", "?fresh=1"]);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -1,10 +1,12 @@
 // The searches view against the real program: what a row shows for each
 // source and state, the columns a narrow window drops, "Find more" handing
-// the search to the find view, the empty state and a failed load.
+// the search to the find view (and refused while another search runs), the
+// empty state and a failed load.
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const { startProgram } = require("../lib/program");
+const { gate, serpPlace, serpPage } = require("../lib/fakes");
 const { shot, openApp } = require("../lib/browser");
 const { suite } = require("../lib/suite");
 const seed = require("../lib/seed");
@@ -102,5 +104,50 @@ test("no searches yet: the empty state leads to the find view; a failed reload k
   await page.locator(".toast-error", { hasText: "The data file couldn't be read." }).waitFor();
   assert.equal(await page.locator("#searchRows tr", { hasText: "bakers in Boise" }).count(), 1);
   assert.equal(await page.locator("#searchesEmpty").isVisible(), false);
+  await page.close();
+});
+
+test("Find more while a search runs: the refusal is said and the running search keeps the view", async (t) => {
+  const records = [seed.searchRecord("dentists in Denver", "osm", { found: 7, skipped: 2, pagesUsed: 1 })];
+  const program = await startProgram({
+    seed: seed.dataFile([], { serpApiKey: "test-key-0000-1234" }, records), env: shared.fakes.env,
+  });
+  t.after(() => program.stop());
+  shared.fakes.serp.reset();
+  shared.fakes.nominatim.reset();
+  const firstPage = gate();
+  shared.fakes.serp.answer(serpPage([serpPlace(1), serpPlace(2)]), { hold: firstPage });
+
+  const page = await shared.browser.page();
+  const sent = [];
+  page.on("request", (r) => { if (r.url().endsWith("/api/search")) sent.push(JSON.parse(r.postData())); });
+  await openApp(page, program);
+  await page.locator("#findInput").fill("plumbers in Austin");
+  await page.locator("#findBtn").click();
+  await page.locator("#progress").waitFor();
+
+  await openSearches(page);
+  await page.locator("#searchRows tr", { hasText: "dentists in Denver" }).getByRole("button", { name: "Find more" }).click();
+  await page.locator(".toast-error", { hasText: "A search is already running. Wait for it to finish." }).waitFor();
+  // The find view still shows the Google Maps search that runs.
+  assert.equal(await page.locator("#view-find").isVisible(), true);
+  assert.equal(await page.locator('#sourceSeg button[data-source="google"]').getAttribute("aria-pressed"), "true");
+  assert.equal(await page.locator('#sourceSeg button[data-source="osm"]').getAttribute("aria-pressed"), "false");
+  assert.match(await page.locator("#sourceNote").textContent(), /^Finds the most businesses/);
+  assert.equal(await page.locator("#findInput").inputValue(), "plumbers in Austin");
+  assert.equal(await page.locator("#progressText").textContent(), "Searching Google Maps for \"plumbers in Austin\"");
+  assert.equal(await page.locator("#findBtn").isDisabled(), true);
+  assert.deepEqual(sent, [
+    { query: "plumbers in Austin", source: "google", count: 20 },
+    { query: "dentists in Denver", source: "osm", count: 20 },
+  ]);
+  assert.deepEqual(shared.fakes.nominatim.requests, []);
+
+  // The running search ends as it would have.
+  firstPage.open();
+  await page.waitForFunction(() => document.getElementById("progress").hidden && document.querySelectorAll(".result-row").length === 2);
+  assert.equal(await page.locator('#sourceSeg button[data-source="google"]').getAttribute("aria-pressed"), "true");
+  assert.equal(await page.locator("#resultMsg").textContent(), "That's every result for this search. Try a nearby town or different wording to find more.");
+  assert.deepEqual(page.problems.filter((p) => !p.includes("status of 409")), []);
   await page.close();
 });
