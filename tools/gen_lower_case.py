@@ -14,7 +14,8 @@ gives it). The script checks that and stops on anything else.
 
     python3 tools/gen_lower_case.py      # from the repository root
 
-writes src/base/lower_case_table.inc and src/ui/js/lower_case.js.
+writes src/base/lower_case_table.inc and src/ui/js/lower_case_table.js; the page's
+lookup over the table is src/ui/js/lower_case.js.
 """
 import os
 import sys
@@ -22,7 +23,7 @@ import unicodedata
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 CPP_OUT = os.path.join(ROOT, "src", "base", "lower_case_table.inc")
-JS_OUT = os.path.join(ROOT, "src", "ui", "js", "lower_case.js")
+JS_OUT = os.path.join(ROOT, "src", "ui", "js", "lower_case_table.js")
 
 # Characters whose full lower-case mapping has several code points, with their
 # simple mapping (UnicodeData.txt field 13).
@@ -94,37 +95,6 @@ def write_cpp(runs):
     return "\n".join(lines) + "\n"
 
 
-JS_FUNCTIONS = r"""
-// The simple lower-case mapping of code point `cp` (`cp` itself when it has none).
-function lowerCodePoint(cp) {
-  let lo = 0;
-  let hi = LOWER_CASE_RUNS.length / 4;
-  while (lo < hi) {  // the first run that starts after cp
-    const mid = (lo + hi) >> 1;
-    if (LOWER_CASE_RUNS[mid * 4] <= cp) lo = mid + 1;
-    else hi = mid;
-  }
-  if (lo === 0) return cp;
-  const at = (lo - 1) * 4;
-  const first = LOWER_CASE_RUNS[at];
-  if (cp > LOWER_CASE_RUNS[at + 1] || (cp - first) % LOWER_CASE_RUNS[at + 3] !== 0) return cp;
-  return cp + LOWER_CASE_RUNS[at + 2];
-}
-
-// `s` with every code point lowered on its own, the way the program lowers text;
-// a lone surrogate stays as it is.
-function lowerCase(s) {
-  let out = "";
-  for (const ch of s) {
-    const cp = ch.codePointAt(0);
-    const lower = lowerCodePoint(cp);
-    out += lower === cp ? ch : String.fromCodePoint(lower);
-  }
-  return out;
-}
-"""
-
-
 def write_js(runs):
     lines = header("//")
     lines.append("// Four numbers a run: first, last, delta, step.")
@@ -132,7 +102,7 @@ def write_js(runs):
     for first, last, delta, step in runs:
         lines.append("  0x%04X, 0x%04X, %d, %d," % (first, last, delta, step))
     lines.append("];")
-    return "\n".join(lines) + "\n" + JS_FUNCTIONS
+    return "\n".join(lines) + "\n"
 
 
 def main():

@@ -18,7 +18,7 @@ function pageRules() {
     URL, Intl,
   });
   const script = (name) => fs.readFileSync(path.join(ROOT, "src/ui/js", name), "utf8");
-  vm.runInContext(script("lower_case.js") + "\n" + script("page.js") +
+  vm.runInContext(script("lower_case_table.js") + "\n" + script("lower_case.js") + "\n" + script("page.js") +
     "\n;({ fill, cityOf, hostOf, templateBlanks, trimSpace });", context);
   return vm.runInContext("({ fill, cityOf, hostOf, templateBlanks, trimSpace })", context);
 }
