@@ -1,6 +1,7 @@
 # Installs the Debian packages Pemberlox needs that are missing; quiet when
 # everything is there. Sourced by run.sh and test.sh; "$@" names the package
-# groups wanted: build (always), test, browser (the page's tests in Chromium).
+# groups wanted: build (always), test, browser (the page's tests in Chromium),
+# clang (the second compiler, which makes the sanitizer build).
 deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
   libcurl4-openssl-dev libre2-dev libfmt-dev libsodium-dev libcpp-httplib-dev
   liburiparser-dev rapidjson-dev libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-bin)
@@ -11,6 +12,7 @@ deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
 deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
   libreoffice-calc-nogui xvfb xauth openbox dbus dbus-x11 xdotool x11-utils desktop-file-utils)
 deps_browser=(chromium nodejs npm)
+deps_clang=(clang-19 libclang-rt-19-dev)
 
 install_missing() {
   local wanted=("${deps_build[@]}") missing=() p
@@ -18,6 +20,7 @@ install_missing() {
     case "$group" in
       test) wanted+=("${deps_test[@]}") ;;
       browser) wanted+=("${deps_browser[@]}") ;;
+      clang) wanted+=("${deps_clang[@]}") ;;
     esac
   done
   for p in "${wanted[@]}"; do

@@ -20,8 +20,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-cmake -S . -B build-asan -DPEMBERLOX_SANITIZE=ON -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+source tools/sanitizer_build.sh
+configure_sanitizer_build
 cmake --build build-asan -j2 --target "${targets[@]/%/_fuzz_mutate}"
 
 scratch=$(mktemp -d)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pemberlox with its tests and runs every
-# test, the page's tests in Chromium included; then builds again with
+# test, the page's tests in Chromium included; then builds again with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs the unit tests
 # under them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
-install_missing build test browser
+source tools/sanitizer_build.sh
+install_missing build test browser clang
 
 cmake -S . -B build -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=ON >/dev/null
 cmake --build build -j2
@@ -16,8 +17,7 @@ ctest --test-dir build --output-on-failure -j2
 # each view land in build/browser-shots.
 (cd tests/browser && npm ci --no-audit --no-fund >/dev/null && npm test)
 
-cmake -S . -B build-asan -DPEMBERLOX_SANITIZE=ON -DPEMBERLOX_TESTS=ON -DPEMBERLOX_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+configure_sanitizer_build
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2 -L unit
