@@ -22,5 +22,6 @@ cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2 -L unit
 
-# Mutation fuzzing of every fuzz target under the sanitizers, a minute each.
-tools/fuzz.sh 60
+# Coverage-guided fuzzing of every fuzz target under the sanitizers, a minute
+# each, from a fixed random seed so that a run can be repeated.
+PEMBERLOX_FUZZ_SEED=1 tools/fuzz.sh 60
