@@ -68,7 +68,7 @@ Status AcceptLoop::run() {
   epoll_event events[kMaxEvents];
   for (;;) {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (stopped_) break;
     }
     const int n = ::epoll_wait(epoll_, events, kMaxEvents, msUntilNextDeadline());
@@ -96,7 +96,7 @@ Status AcceptLoop::run() {
   waiting_.clear();
   deadlines_.clear();
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     stopped_ = true;
     returned_.clear();
   }
@@ -106,7 +106,7 @@ Status AcceptLoop::run() {
 
 void AcceptLoop::stop() {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     stopped_ = true;
   }
   const uint64_t one = 1;
@@ -115,7 +115,7 @@ void AcceptLoop::stop() {
 
 void AcceptLoop::giveBack(std::unique_ptr<Connection> conn) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (stopped_) return;  // closes the connection
     returned_.push_back(std::move(conn));
   }
@@ -138,7 +138,7 @@ Status AcceptLoop::acceptAll() {
         return {};
       }
       {
-        std::lock_guard lock(mu_);
+        MutexLock lock(mu_);
         if (stopped_) return {};
       }
       return fail(Error::fromErrno("accept", err));
@@ -241,7 +241,7 @@ void AcceptLoop::drop(int fd) {
 void AcceptLoop::takeReturned() {
   std::vector<std::unique_ptr<Connection>> back;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     back.swap(returned_);
   }
   for (auto& conn : back) {

@@ -14,13 +14,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "api/connection.h"
 #include "api/server_options.h"
 #include "base/error.h"
+#include "base/mutex.h"
 
 namespace pemberlox {
 
@@ -75,9 +75,9 @@ class AcceptLoop {
   std::unordered_map<int, Waiting> waiting_;
   std::multimap<Clock::time_point, int> deadlines_;
 
-  std::mutex mu_;
-  std::vector<std::unique_ptr<Connection>> returned_;  // guarded by mu_
-  bool stopped_ = false;                               // guarded by mu_
+  Mutex mu_;
+  std::vector<std::unique_ptr<Connection>> returned_ GUARDED_BY(mu_);
+  bool stopped_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace pemberlox

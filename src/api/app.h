@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "api/quit_signal.h"
 #include "api/shell.h"
+#include "base/mutex.h"
 #include "search/serp_usage.h"
 
 namespace pemberlox {
@@ -47,11 +47,11 @@ struct App {
 
   // The SerpApi usage cache. usageMu is held for the whole of a usage request,
   // SerpApi's answer included, and taken only while the store lock is not held.
-  std::mutex usageMu;
-  std::optional<Usage> usage;  // guarded by usageMu; the last usage read
-  // Guarded by usageMu: when `usage` was read, on a clock that the user's
-  // changes to the system time do not move.
-  std::chrono::steady_clock::time_point usageTime;
+  Mutex usageMu;
+  std::optional<Usage> usage GUARDED_BY(usageMu);  // the last usage read
+  // When `usage` was read, on a clock that the user's changes to the system
+  // time do not move.
+  std::chrono::steady_clock::time_point usageTime GUARDED_BY(usageMu);
 };
 
 }  // namespace pemberlox

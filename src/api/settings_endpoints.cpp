@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kFreshParam = "fresh";
 
 void dropUsageCache(App& app) {
-  std::lock_guard lock(app.usageMu);
+  MutexLock lock(app.usageMu);
   app.usage.reset();
 }
 
@@ -71,7 +71,7 @@ void handlePutSettings(App& app, const httplib::Request& req, httplib::Response&
 void handleUsage(App& app, const httplib::Request& req, httplib::Response& res, const PathParams&) {
   // Held until the answer is written: a second request waits and then
   // usually finds the cache filled instead of asking SerpApi again.
-  std::lock_guard lock(app.usageMu);
+  MutexLock lock(app.usageMu);
   const bool fresh = !req.get_param_value(kFreshParam).empty();
   const auto now = std::chrono::steady_clock::now();
   if (app.usage && !fresh && now - app.usageTime < kUsageCacheAge) {

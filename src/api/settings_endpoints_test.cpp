@@ -262,7 +262,7 @@ TEST_F(SettingsEndpointsTest, UsageIsCachedForThirtySecondsUnlessFreshIsAsked) {
 
   // A cache older than 30 seconds stays in place but is read anew.
   {
-    std::lock_guard lock(app_->usageMu);
+    MutexLock lock(app_->usageMu);
     app_->usageTime -= kUsageCacheAge + std::chrono::seconds(1);
   }
   auto stale = usage();

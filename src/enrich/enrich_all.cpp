@@ -3,7 +3,6 @@
 #include <atomic>
 #include <exception>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/mutex.h"
 #include "enrich/find_contacts.h"
 #include "enrich/link_rules.h"
 #include "store/hosts.h"
@@ -121,7 +121,7 @@ class Pool {
       logCaught("storing the visit of", lead.website, nullptr);
     }
     try {
-      std::lock_guard lock(progressMu_);
+      MutexLock lock(progressMu_);
       ++done_;
       progress_(done_, total_);
     } catch (const std::exception& e) {
@@ -154,8 +154,8 @@ class Pool {
 
   std::counting_semaphore<kEnrichWorkers> slots_{kEnrichWorkers};
   std::vector<std::thread> workers_;  // touched by the caller's thread only
-  std::mutex progressMu_;
-  int64_t done_ = 0;  // guarded by progressMu_
+  Mutex progressMu_;
+  int64_t done_ GUARDED_BY(progressMu_) = 0;
   std::atomic<bool> stored_ = false;
 };
 

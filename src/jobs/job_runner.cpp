@@ -69,7 +69,7 @@ JobRunner::JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmS
 JobRunner::~JobRunner() {
   std::thread last;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     last = std::move(thread_);
   }
   if (last.joinable()) last.join();
@@ -84,7 +84,7 @@ Result<Job> JobRunner::Start(std::string_view query, std::string_view source, in
   Job job;
   std::thread previous;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (auto it = jobs_.find(active_); it != jobs_.end() && it->second.state == kStateRunning) {
       return std::unexpected(Error::user(std::string(kBusyMessage), Error::Kind::kConflict));
     }
@@ -118,14 +118,14 @@ Result<Job> JobRunner::Start(std::string_view query, std::string_view source, in
 }
 
 std::optional<Job> JobRunner::Get(std::string_view id) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   auto it = jobs_.find(id);
   if (it == jobs_.end()) return std::nullopt;
   return it->second;
 }
 
 void JobRunner::update(const std::string& id, const std::function<void(Job&)>& change) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (auto it = jobs_.find(id); it != jobs_.end()) change(it->second);
 }
 

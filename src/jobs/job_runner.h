@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/mutex.h"
 #include "enrich/enrich_all.h"
 #include "jobs/job.h"
 #include "search/page.h"
@@ -126,10 +126,10 @@ class JobRunner {
   const Context::Clock::duration timeLimit_;
   const StartThreadFn startThread_;
 
-  std::mutex mu_;
-  std::map<std::string, Job, std::less<>> jobs_;  // guarded by mu_; never shrinks
-  std::string active_;                            // guarded by mu_; the latest job's ID
-  std::thread thread_;                            // guarded by mu_; the latest job's run
+  Mutex mu_;
+  std::map<std::string, Job, std::less<>> jobs_ GUARDED_BY(mu_);  // never shrinks
+  std::string active_ GUARDED_BY(mu_);                            // the latest job's ID
+  std::thread thread_ GUARDED_BY(mu_);                            // the latest job's run
 };
 
 }  // namespace pemberlox

@@ -41,7 +41,8 @@ size_t Store::LeadIndexer::stop() {
   return indexed_;
 }
 
-void Store::LeadIndexer::run() {
+// The opening thread leaves the indexes to this one until stop() has joined it.
+void Store::LeadIndexer::run() NO_THREAD_SAFETY_ANALYSIS {
   for (;;) {
     const Lead* leads;
     size_t ready;

@@ -101,7 +101,7 @@ const std::vector<size_t>& Store::latestFirstLocked() {
 }
 
 std::vector<Lead> Store::Leads() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   std::vector<Lead> out;
   const std::vector<size_t>& order = latestFirstLocked();
   out.reserve(order.size());
@@ -110,7 +110,7 @@ std::vector<Lead> Store::Leads() {
 }
 
 std::optional<Error> Store::WriteLeads(JsonWriter& w) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   const std::vector<size_t>& order = latestFirstLocked();
   w.beginArray();
   if (!order.empty()) {
@@ -126,13 +126,13 @@ std::optional<Error> Store::WriteLeads(JsonWriter& w) {
 }
 
 std::optional<Lead> Store::GetLead(std::string_view id) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (const Lead* l = findLocked(id)) return *l;
   return std::nullopt;
 }
 
 std::vector<Lead> Store::GetLeads(std::span<const std::string> ids) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   std::vector<Lead> out;
   out.reserve(ids.size());
   for (const std::string& id : ids) {
@@ -142,7 +142,7 @@ std::vector<Lead> Store::GetLeads(std::span<const std::string> ids) {
 }
 
 Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   Lead* l = findLocked(id);
   // Both refusals are of the patch as sent, answered like malformed input.
   if (l == nullptr) return fail(std::string(kLeadNotFound), Error::Kind::kInvalid);
@@ -170,7 +170,7 @@ Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {
 }
 
 Status Store::Remove(std::string_view id) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   Lead* l = findLocked(id);
   if (l == nullptr) return fail(std::string(kLeadNotFound), Error::Kind::kNotFound);
   for (std::string& k : DedupeKeys(*l)) {
@@ -198,7 +198,7 @@ Status Store::Remove(std::string_view id) {
 void Store::SetEnrichment(std::string_view id, const std::vector<std::string>& emails,
                           const std::map<std::string, std::string>& socials,
                           const std::optional<Person>& person) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   Lead* l = findLocked(id);
   if (l == nullptr) return;  // deleted while its site was visited
   l->enriched = true;
@@ -219,7 +219,7 @@ void Store::SetEnrichment(std::string_view id, const std::vector<std::string>& e
 std::vector<SearchRecord> Store::Searches() {
   std::vector<SearchRecord> out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     out.reserve(data_.searches.size());
     for (const auto& [key, r] : data_.searches) {
       // Copied field by field so that the pending leads are never copied at all.
@@ -245,18 +245,18 @@ std::vector<SearchRecord> Store::Searches() {
 }
 
 pemberlox::Settings Store::Settings() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return data_.settings;
 }
 
 Status Store::SetSettings(const std::function<void(pemberlox::Settings&)>& change) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   change(data_.settings);
   return saveLocked();
 }
 
 Result<int> Store::MarkContacted(std::span<const std::string> ids) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   const Timestamp now = Timestamp::now();
   int changed = 0;
   for (const std::string& id : ids) {

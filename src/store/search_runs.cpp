@@ -24,7 +24,7 @@ SearchRecord& Store::recordLocked(const SearchRef& search) {
 }
 
 RunStart Store::TakePending(const SearchRef& search, size_t target) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   RunStart start;
   // Those known or deleted since are dropped; they were never this run's
@@ -48,7 +48,7 @@ RunStart Store::TakePending(const SearchRef& search, size_t target) {
 }
 
 FiledPage Store::FilePage(const SearchRef& search, PageResults page, size_t room) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   // Every duplicate key of the leads pending: a result holding one of them is
   // the same business as a lead already set aside.
@@ -82,13 +82,13 @@ FiledPage Store::FilePage(const SearchRef& search, PageResults page, size_t room
 }
 
 Status Store::NoteSourceFailure(const SearchRef& search) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   recordLocked(search).lastRun = Timestamp::now();
   return saveLocked();
 }
 
 RunEnd Store::FinishRun(const SearchRef& search, int64_t found, int64_t skipped) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   rec.runs += 1;
   rec.found += found;

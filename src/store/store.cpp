@@ -224,7 +224,10 @@ Store::Store(std::string dataDir, StoreEnv env)
       files_(*env.files),
       protector_(*env.files, env.secretKeyPath) {}
 
-Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env) {
+// Not yet shared while it is opened, the store is read and indexed without
+// its lock; the leads' indexer works beside it (LeadIndexer).
+Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir,
+                                         StoreEnv env) NO_THREAD_SAFETY_ANALYSIS {
   Files& files = *env.files;
   if (Status s = files.makeDirs(dataDir, kDirMode); !s) return fail(s.error());
   std::unique_ptr<Store> st(new Store(dataDir, std::move(env)));
@@ -269,7 +272,7 @@ Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv en
 }
 
 Status Store::Save() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return saveLocked();
 }
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +22,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/json_writer.h"
+#include "base/mutex.h"
 #include "store/key_table.h"
 #include "store/lead_patch.h"
 #include "store/protected_key.h"
@@ -145,62 +145,62 @@ class Store {
   // failed write removes its partial temporary file. On any failure
   // leads.json keeps its previous bytes.
   // Requires: store lock held.
-  Status saveLocked();
+  Status saveLocked() REQUIRES(mu_);
   // The encoding and writing of saveLocked, its errors as the files gave them.
   // Requires: store lock held.
-  Status writeLocked();
+  Status writeLocked() REQUIRES(mu_);
   // Positions of the leads in the order Leads() gives them, kept until the
   // list next changes.
   // Requires: store lock held.
-  const std::vector<size_t>& latestFirstLocked();
+  const std::vector<size_t>& latestFirstLocked() REQUIRES(mu_);
   // Rebuilds the indexes from the document: every entry of `blocked`, then
   // every key of every lead in document order, a later lead taking over a key
   // an earlier one also has; the first lead of each id.
   // Requires: store lock held.
-  void reindexLocked();
+  void reindexLocked() REQUIRES(mu_);
   // The steps of reindexLocked, for opening, where the leads are indexed
   // while the file is still read (LeadIndexer): room for `leads` leads; one
   // lead entered, in document order; the blocked set and the leads from
   // `from` on, those before it already entered.
   // Requires: store lock held, or the store not yet shared.
-  void reserveIndexLocked(size_t leads);
-  void indexLeadLocked(const Lead& lead, size_t position);
-  void finishIndexLocked(size_t from);
+  void reserveIndexLocked(size_t leads) REQUIRES(mu_);
+  void indexLeadLocked(const Lead& lead, size_t position) REQUIRES(mu_);
+  void finishIndexLocked(size_t from) REQUIRES(mu_);
   class LeadIndexer;
   // Whether any of the lead's duplicate keys is held by a stored lead or was
   // blocked by a deletion. A lead without keys is never known.
   // Requires: store lock held.
-  bool isKnownLocked(const Lead& lead) const;
+  bool isKnownLocked(const Lead& lead) const REQUIRES(mu_);
   // Adds `lead` unless it is known; false (and nothing changed) when it is.
   // When added, `lead` is completed in place as the store keeps it (a new id
   // when it had none, status "New", foundAt when zero, updatedAt now, its
   // contact confidence normalised). The caller saves afterwards.
   // Requires: store lock held.
-  bool addLocked(Lead& lead);
+  bool addLocked(Lead& lead) REQUIRES(mu_);
   // The stored lead with this id (the first, should two share it), or nullptr.
   // Requires: store lock held.
-  Lead* findLocked(std::string_view id);
+  Lead* findLocked(std::string_view id) REQUIRES(mu_);
   // The search's record, made on its first use.
   // Requires: store lock held.
-  SearchRecord& recordLocked(const SearchRef& search);
+  SearchRecord& recordLocked(const SearchRef& search) REQUIRES(mu_);
 
-  std::mutex mu_;
+  Mutex mu_;
   const std::string dir_;
   const std::string path_;
   Files& files_;
-  KeyProtector protector_;  // guarded by mu_
-  DataFile data_;           // guarded by mu_
-  // Duplicate key -> id of the lead holding it. Guarded by mu_.
-  KeyTable keys_;
-  // Blocked duplicate keys, the document's `blocked` list as a set. Guarded by mu_.
-  std::unordered_set<std::string> blocked_;
-  // Lead id -> its position in the document's list. Guarded by mu_.
-  TextTable<size_t> positions_;
+  KeyProtector protector_ GUARDED_BY(mu_);
+  DataFile data_ GUARDED_BY(mu_);
+  // Duplicate key -> id of the lead holding it.
+  KeyTable keys_ GUARDED_BY(mu_);
+  // Blocked duplicate keys, the document's `blocked` list as a set.
+  std::unordered_set<std::string> blocked_ GUARDED_BY(mu_);
+  // Lead id -> its position in the document's list.
+  TextTable<size_t> positions_ GUARDED_BY(mu_);
   // The positions of the leads latest first, once asked for: sorting them
   // took about 10 ms of each lead list answer at 100,000 leads. Dropped
   // whenever a lead is added or removed (a lead's foundAt never changes once
-  // it is stored), and whenever the indexes are rebuilt. Guarded by mu_.
-  std::optional<std::vector<size_t>> latestFirst_;
+  // it is stored), and whenever the indexes are rebuilt.
+  std::optional<std::vector<size_t>> latestFirst_ GUARDED_BY(mu_);
 };
 
 }  // namespace pemberlox

@@ -14,7 +14,7 @@ constexpr size_t kKeysPerLead = 4;
 }  // namespace
 
 ImportResult Store::Import(std::vector<Lead> leads) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   ImportResult r;
   // Room for the whole batch at once, rather than moving every stored lead
   // and rehashing every key several times as a large file goes in.

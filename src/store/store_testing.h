@@ -5,7 +5,6 @@
 // on the same thread while one is alive. For tests and benchmarks only.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,29 +13,35 @@
 
 namespace pemberlox {
 
+// The analysis cannot follow a lock held by a member across calls: the
+// accessors say that they rely on lock_, as the comment above does.
 class StoreTesting {
  public:
   explicit StoreTesting(Store& store) : store_(store), lock_(store.mu_) {}
 
   // The document, which the caller may change: the order latest first is
   // worked out afresh at its next use.
-  DataFile& data() {
+  DataFile& data() NO_THREAD_SAFETY_ANALYSIS {
     store_.latestFirst_.reset();
     return store_.data_;
   }
   // Adds the lead as a search or an import would (false when it is known);
   // the caller saves when it wants the file written.
-  bool add(Lead& lead) { return store_.addLocked(lead); }
-  bool isKnown(const Lead& lead) const { return store_.isKnownLocked(lead); }
-  Status save() { return store_.saveLocked(); }
+  bool add(Lead& lead) NO_THREAD_SAFETY_ANALYSIS { return store_.addLocked(lead); }
+  bool isKnown(const Lead& lead) const NO_THREAD_SAFETY_ANALYSIS {
+    return store_.isKnownLocked(lead);
+  }
+  Status save() NO_THREAD_SAFETY_ANALYSIS { return store_.saveLocked(); }
   // Rebuilds the indexes after a test changed the document behind them.
-  void reindex() { store_.reindexLocked(); }
-  const KeyTable& keys() const { return store_.keys_; }
-  const std::unordered_set<std::string>& blocked() const { return store_.blocked_; }
+  void reindex() NO_THREAD_SAFETY_ANALYSIS { store_.reindexLocked(); }
+  const KeyTable& keys() const NO_THREAD_SAFETY_ANALYSIS { return store_.keys_; }
+  const std::unordered_set<std::string>& blocked() const NO_THREAD_SAFETY_ANALYSIS {
+    return store_.blocked_;
+  }
 
  private:
   Store& store_;
-  std::lock_guard<std::mutex> lock_;
+  MutexLock lock_;
 };
 
 }  // namespace pemberlox
