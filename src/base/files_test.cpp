@@ -190,7 +190,9 @@ TEST_F(FilesTest, ReadsOnlyRegularFilesOfAtMostTheLimit) {
       }
       Result<std::string> got = whole.get();
       EXPECT_EQ(got ? *got : "<" + got.error().text() + ">", c.want);
-      if (!got) EXPECT_EQ(got.error().kind(), c.kind);
+      if (!got) {
+        EXPECT_EQ(got.error().kind(), c.kind);
+      }
       EXPECT_EQ(pieces.get(), c.want);
     }
   }
