@@ -59,7 +59,7 @@ void handleJob(App& app, const httplib::Request&, httplib::Response& res,
     writeErr(res, Error::user(std::string(kJobGoneMessage), Error::Kind::kNotFound));
     return;
   }
-  const std::vector<Lead> leads = app.store.GetLeads(job->foundIds);
+  const std::vector<Lead> leads = app.store.getLeads(job->foundIds);
   writeJSON(res, [&](JsonWriter& w) {
     w.beginObject();
     w.key("job");

@@ -25,7 +25,7 @@ void writeArray(httplib::Response& res, const std::vector<T>& items) {
 }  // namespace
 
 void handleLeads(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {
-  writeStreamedJSON(res, [&store = app.store](JsonWriter& w) { return store.WriteLeads(w); });
+  writeStreamedJSON(res, [&store = app.store](JsonWriter& w) { return store.writeLeads(w); });
 }
 
 void handleSearches(App& app, const httplib::Request&, httplib::Response& res, const PathParams&) {

@@ -152,7 +152,7 @@ void JobRunner::run(const Job job) {
 }
 
 void JobRunner::takeLeftovers(Run& r) {
-  RunStart start = store_.TakePending(r.search, r.target);
+  RunStart start = store_.takePending(r.search, r.target);
   r.found = std::move(start.taken);
   r.nextParams = std::move(start.nextParams);
   r.exhausted = start.exhausted;
@@ -169,7 +169,7 @@ bool JobRunner::fetchPages(Run& r) {
     if (!page) {
       // With nothing found, the source's failure is all the run has to say;
       // the store logged a failed save, and the next save writes it.
-      r.lastSave = store_.NoteSourceFailure(r.search);
+      r.lastSave = store_.noteSourceFailure(r.search);
       if (r.found.empty()) {
         fail(r.job.id, page.error());
         return false;
@@ -183,7 +183,7 @@ bool JobRunner::fetchPages(Run& r) {
     // OpenStreetMap gives everything it has in one answer.
     PageResults results{std::move(page->leads), osm ? std::string() : std::move(page->nextParams),
                         cost};
-    FiledPage filed = store_.FilePage(r.search, std::move(results), r.target - r.found.size());
+    FiledPage filed = store_.filePage(r.search, std::move(results), r.target - r.found.size());
     r.lastSave = std::move(filed.saved);
     for (Lead& lead : filed.added) r.found.push_back(std::move(lead));
     r.skipped += filed.skipped;
@@ -196,7 +196,7 @@ bool JobRunner::fetchPages(Run& r) {
     });
   }
 
-  RunEnd end = store_.FinishRun(r.search, static_cast<int64_t>(r.found.size()), r.skipped);
+  RunEnd end = store_.finishRun(r.search, static_cast<int64_t>(r.found.size()), r.skipped);
   r.lastSave = std::move(end.saved);
   update(r.job.id, [more = end.moreAvailable](Job& j) {
     j.moreAvailable = more;

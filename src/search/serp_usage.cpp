@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kNoKey = "No SerpApi key saved yet.";
 constexpr std::string_view kUnreachable = "Couldn't reach SerpApi. Check your internet connection.";
 
-struct accountAnswer {
+struct AccountAnswer {
   std::string error;
   int64_t searchesPerMonth = 0;
   int64_t planSearchesLeft = 0;
@@ -32,7 +32,7 @@ std::string nowWholeSeconds() {
 
 Result<Usage> usageFromAnswer(int status, std::string_view body, std::string_view key) {
   JsonDocument doc;
-  accountAnswer a;
+  AccountAnswer a;
   const bool decoded =
       parseJSON(body, doc) && JsonFields(doc, "account")
                                   .str("error", a.error)

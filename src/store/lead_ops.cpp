@@ -109,7 +109,7 @@ std::vector<Lead> Store::Leads() {
   return out;
 }
 
-std::optional<Error> Store::WriteLeads(JsonWriter& w) {
+std::optional<Error> Store::writeLeads(JsonWriter& w) {
   MutexLock lock(mu_);
   const std::vector<size_t>& order = latestFirstLocked();
   w.beginArray();
@@ -131,7 +131,7 @@ std::optional<Lead> Store::GetLead(std::string_view id) {
   return std::nullopt;
 }
 
-std::vector<Lead> Store::GetLeads(std::span<const std::string> ids) {
+std::vector<Lead> Store::getLeads(std::span<const std::string> ids) {
   MutexLock lock(mu_);
   std::vector<Lead> out;
   out.reserve(ids.size());

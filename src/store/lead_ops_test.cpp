@@ -60,7 +60,7 @@ class LeadOpsTest : public testing::Test {
     return l.value_or(Lead{});
   }
   std::string fileText() { return readBytes(tmp / "data/leads.json").value_or(""); }
-  // The list as WriteLeads writes it, expected to be the bytes of writing
+  // The list as writeLeads writes it, expected to be the bytes of writing
   // Leads() one by one.
   std::string expectWrittenAsCopied() {
     std::string want;
@@ -70,7 +70,7 @@ class LeadOpsTest : public testing::Test {
     one.endArray();
     std::string got;
     JsonWriter w(got, /*indent=*/false);
-    EXPECT_FALSE(st->WriteLeads(w));
+    EXPECT_FALSE(st->writeLeads(w));
     EXPECT_EQ(got, want);
     return got;
   }
@@ -315,7 +315,7 @@ TEST_F(LeadOpsTest, LookupsFindTheFirstLeadOfAnIdAfterRemovalsBeforeAndBetween) 
   }
   auto names = [&](std::vector<std::string> ids) {
     std::vector<std::string> out;
-    for (const Lead& l : st->GetLeads(ids)) out.push_back(l.name);
+    for (const Lead& l : st->getLeads(ids)) out.push_back(l.name);
     return out;
   };
   const std::vector<std::string> all = {"a", "b", "c", "d", "e", "x"};

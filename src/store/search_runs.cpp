@@ -23,7 +23,7 @@ SearchRecord& Store::recordLocked(const SearchRef& search) {
   return it->second;
 }
 
-RunStart Store::TakePending(const SearchRef& search, size_t target) {
+RunStart Store::takePending(const SearchRef& search, size_t target) {
   MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   RunStart start;
@@ -47,7 +47,7 @@ RunStart Store::TakePending(const SearchRef& search, size_t target) {
   return start;
 }
 
-FiledPage Store::FilePage(const SearchRef& search, PageResults page, size_t room) {
+FiledPage Store::filePage(const SearchRef& search, PageResults page, size_t room) {
   MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   // Every duplicate key of the leads pending: a result holding one of them is
@@ -81,13 +81,13 @@ FiledPage Store::FilePage(const SearchRef& search, PageResults page, size_t room
   return filed;
 }
 
-Status Store::NoteSourceFailure(const SearchRef& search) {
+Status Store::noteSourceFailure(const SearchRef& search) {
   MutexLock lock(mu_);
   recordLocked(search).lastRun = Timestamp::now();
   return saveLocked();
 }
 
-RunEnd Store::FinishRun(const SearchRef& search, int64_t found, int64_t skipped) {
+RunEnd Store::finishRun(const SearchRef& search, int64_t found, int64_t skipped) {
   MutexLock lock(mu_);
   SearchRecord& rec = recordLocked(search);
   rec.runs += 1;

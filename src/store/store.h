@@ -80,11 +80,11 @@ class Store {
   // The same leads in the same order, written by `w` as one JSON array
   // straight from the stored records, with no copy of them made: the lock is
   // held for about as long as a copy would take. Gives the writer's error.
-  std::optional<Error> WriteLeads(JsonWriter& w);
+  std::optional<Error> writeLeads(JsonWriter& w);
   // The lead with this id, or nullopt.
   std::optional<Lead> GetLead(std::string_view id);
   // The leads with these ids, in the order given; ids of no lead are left out.
-  std::vector<Lead> GetLeads(std::span<const std::string> ids);
+  std::vector<Lead> getLeads(std::span<const std::string> ids);
   // Applies the user's change to one lead and saves: "lead not found" or
   // "unknown status" (kind kInvalid: the patch cannot be applied, and nothing
   // of it is), or the save's error, else the lead as it now is.
@@ -124,17 +124,17 @@ class Store {
   // skipped), the unknown ones are added with the run's query and the time
   // now until `target` leads are taken, and the rest stay pending. Does not
   // save; the run's next step does.
-  RunStart TakePending(const SearchRef& search, size_t target);
+  RunStart takePending(const SearchRef& search, size_t target);
   // Files one page: each result that is known, deleted or shares a key with a
   // pending lead is skipped; the others are added while fewer than `room`
   // were added, then made pending. Counts the page's cost, moves the
   // continuation (no further page: exhausted for good) and saves.
-  FiledPage FilePage(const SearchRef& search, PageResults page, size_t room);
+  FiledPage filePage(const SearchRef& search, PageResults page, size_t room);
   // A source request failed: records the time as the search's last run and saves.
-  Status NoteSourceFailure(const SearchRef& search);
+  Status noteSourceFailure(const SearchRef& search);
   // A run reached its end: counts it with its found and skipped leads, records
   // the time and saves.
-  RunEnd FinishRun(const SearchRef& search, int64_t found, int64_t skipped);
+  RunEnd finishRun(const SearchRef& search, int64_t found, int64_t skipped);
 
  private:
   friend Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env);
