@@ -1,13 +1,11 @@
 // The store's indexes: which stored lead holds each duplicate key, which keys
 // deleted leads left blocked, where each lead id stands in the list, and the
 // order latest first. Kept in step with the document by reindexLocked at
-// open, addLocked and Remove.
+// open and by the lead operations that add and remove leads (addLocked and
+// Remove, in lead_ops.cpp).
 #include <utility>
 
-#include "base/ids.h"
-#include "store/confidence.h"
 #include "store/dedupe.h"
-#include "store/lead_status.h"
 #include "store/store.h"
 
 namespace pemberlox {
@@ -54,27 +52,6 @@ bool Store::isKnownLocked(const Lead& lead) const {
     if (keys_.contains(k) || blocked_.contains(k)) return true;
   }
   return false;
-}
-
-bool Store::addLocked(Lead& lead) {
-  std::vector<std::string> leadKeys = DedupeKeys(lead);
-  for (const std::string& k : leadKeys) {
-    if (keys_.contains(k) || blocked_.contains(k)) return false;
-  }
-  if (lead.id.empty()) lead.id = newID();
-  if (lead.status.empty()) lead.status = kStatusNew;
-  const Timestamp now = Timestamp::now();
-  if (lead.foundAt.isZero()) lead.foundAt = now;
-  lead.updatedAt = now;
-  // `emails` and `socials` cannot be missing here: they are a list and a map
-  // that are written as [] and {} when empty.
-  lead.contactConfidence = normConfidence(lead);
-  if (!data_.leads) data_.leads.emplace();
-  data_.leads->push_back(lead);
-  positions_.try_emplace(lead.id, data_.leads->size() - 1);
-  latestFirst_.reset();
-  keys_.insert_all(leadKeys, lead.id);
-  return true;
 }
 
 Lead* Store::findLocked(std::string_view id) {

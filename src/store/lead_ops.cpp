@@ -1,11 +1,14 @@
 // The store's working surface: listing, changing, enriching and deleting
-// leads, listing searches, reading and changing settings. Each operation holds
-// the store lock for its whole length, its save included, and hands out
-// copies only, so no caller ever reads a record another thread is changing.
+// leads, listing searches, reading and changing settings, and the adding of
+// a lead that searches and imports share (addLocked, under their lock). Each
+// operation holds the store lock for its whole length, its save included, and
+// hands out copies only, so no caller ever reads a record another thread is
+// changing.
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "base/ids.h"
 #include "base/parallel_elements.h"
 #include "base/white_space.h"
 #include "store/confidence.h"
@@ -139,6 +142,27 @@ std::vector<Lead> Store::getLeads(std::span<const std::string> ids) {
     if (const Lead* l = findLocked(id)) out.push_back(*l);
   }
   return out;
+}
+
+bool Store::addLocked(Lead& lead) {
+  std::vector<std::string> leadKeys = DedupeKeys(lead);
+  for (const std::string& k : leadKeys) {
+    if (keys_.contains(k) || blocked_.contains(k)) return false;
+  }
+  if (lead.id.empty()) lead.id = newID();
+  if (lead.status.empty()) lead.status = kStatusNew;
+  const Timestamp now = Timestamp::now();
+  if (lead.foundAt.isZero()) lead.foundAt = now;
+  lead.updatedAt = now;
+  // `emails` and `socials` cannot be missing here: they are a list and a map
+  // that are written as [] and {} when empty.
+  lead.contactConfidence = normConfidence(lead);
+  if (!data_.leads) data_.leads.emplace();
+  data_.leads->push_back(lead);
+  positions_.try_emplace(lead.id, data_.leads->size() - 1);
+  latestFirst_.reset();
+  keys_.insert_all(leadKeys, lead.id);
+  return true;
 }
 
 Result<Lead> Store::Update(std::string_view id, const LeadPatch& patch) {

@@ -2,12 +2,17 @@
 #include "store/store_testing.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -692,19 +697,121 @@ TEST_F(StoreTest, SaveFlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
   EXPECT_THAT(readBytes(file).value_or(""), HasSubstr("unsynced"));
 }
 
+// FaultyFiles that can also refuse what a read-only folder refuses: the
+// stand-in for one when the test may not mount a folder read-only.
+class ReadOnlyFolderFiles : public FaultyFiles {
+ public:
+  void makeReadOnly() {
+    readOnly_ = true;
+    failCreates(EACCES);
+    failRenames(EACCES);
+  }
+
+  Status writeFile(const std::string& path, std::string_view data, unsigned mode,
+                   bool flush) override {
+    if (readOnly_) return refused(path);
+    return FaultyFiles::writeFile(path, data, mode, flush);
+  }
+  Status writeFilePieces(const std::string& path, const NextPiece& next, unsigned mode,
+                         bool flush) override {
+    if (readOnly_) return refused(path);
+    return FaultyFiles::writeFilePieces(path, next, mode, flush);
+  }
+
+ private:
+  static Status refused(const std::string& path) {
+    return fail(Error::fromErrno("open " + path, EACCES));
+  }
+
+  std::atomic<bool> readOnly_ = false;
+};
+
+// Saves `st` while its data folder `dir` is mounted read-only on itself,
+// which even root cannot write. A child process makes the mount in a mount
+// namespace of its own, which nothing outside it sees, saves, and sends the
+// outcome back; the mount shows the same folder, so a file the save changed
+// is changed for the caller too. nullopt when the system does not allow the
+// mount (without CAP_SYS_ADMIN, as in many containers).
+std::optional<Status> saveInReadOnlyMount(Store& st, const std::string& dir) {
+  // How the child ends; a failed save's error text comes through the pipe.
+  constexpr int kSaveFailed = 10, kSaved = 11, kCannotMount = 12;
+  int fds[2];
+  if (pipe(fds) != 0) return fail(Error::fromErrno("pipe", errno));
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int err = errno;
+    close(fds[0]);
+    close(fds[1]);
+    return fail(Error::fromErrno("fork", err));
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    const char* folder = dir.c_str();
+    // The namespace's mounts are made private first, so that the read-only
+    // one does not spread back to the parent's.
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      _exit(kCannotMount);
+    }
+    const Status s = st.Save();
+    if (s) _exit(kSaved);
+    const std::string text = s.error().text();
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(kSaveFailed);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return fail(Error::fromErrno("waitpid", errno));
+  if (!WIFEXITED(status)) {
+    return fail("the saving child was killed: status " + std::to_string(status));
+  }
+  switch (WEXITSTATUS(status)) {
+    case kCannotMount:
+      return std::nullopt;
+    case kSaved:
+      return Status();
+    case kSaveFailed:
+      return fail(text);
+  }
+  return fail("the saving child exited with " + std::to_string(WEXITSTATUS(status)));
+}
+
+// Root ignores folder permissions, so as root the folder is mounted
+// read-only, or failing that its refusals are played by the file layer.
 TEST_F(StoreTest, ReadOnlyFolderFailsTheSaveAndKeepsTheFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  auto st = open();
+  ReadOnlyFolderFiles files;
+  auto st = open(&files);
   ASSERT_TRUE(st);
   ASSERT_TRUE(st->Save());
   const std::string before = readBytes(file).value_or("");
-  fs::permissions(dataDir, fs::perms(0555));
   addLead(*st, "new");
-  Status s = st->Save();
-  fs::permissions(dataDir, fs::perms(0755));
+  Status s;
+  std::string want;
+  if (geteuid() != 0) {
+    fs::permissions(dataDir, fs::perms(0555));
+    s = st->Save();
+    fs::permissions(dataDir, fs::perms(0755));
+    want = "open leads.json.tmp: permission denied";
+  } else if (std::optional<Status> mounted = saveInReadOnlyMount(*st, dataDir)) {
+    s = *mounted;
+    want = "open leads.json.tmp: read-only file system";
+  } else {
+    files.makeReadOnly();
+    s = st->Save();
+    want = "open leads.json.tmp: permission denied";
+  }
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().text(), "open " + file + ".tmp: permission denied");
+  EXPECT_EQ(s.error().text(), want);
   EXPECT_EQ(readBytes(file), before);
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
 }
 
 TEST_F(StoreTest, FailedBackupOrSalvageCopyDoesNotChangeTheOutcome) {
