@@ -6,13 +6,11 @@ namespace pemberlox {
 namespace {
 
 // The length in bytes of the code point that starts at s[i]: a valid UTF-8
-// sequence, or one byte of anything else.
+// sequence, or one byte of anything else (not the maximal subpart: each
+// stray byte counts, as the header promises).
 size_t codePointAt(std::string_view s, size_t i) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-  if (p[0] < 0x80) return 1;
-  size_t subpart;
-  const size_t len = utf8SequenceLength(p, s.size() - i, &subpart);
-  return len == 0 ? 1 : len;
+  const Utf8Char c = decodeUtf8(s, i);
+  return c.wellFormed ? c.len : 1;
 }
 
 }  // namespace

@@ -125,9 +125,8 @@ void appendJsonString(std::string& out, std::string_view s) {
       run = ++i;
       continue;
     }
-    std::size_t subpart;
-    const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
-    if (len == 0) {
+    const Utf8Char c = decodeUtf8(s, i);
+    if (!c.wellFormed) {
       // Each byte that does not begin a valid sequence becomes one U+FFFD,
       // as encoding/json writes it; the next byte is looked at afresh.
       out.append(s.data() + run, i - run);
@@ -136,12 +135,12 @@ void appendJsonString(std::string& out, std::string_view s) {
       continue;
     }
     // U+2028 and U+2029 end lines in JavaScript, so they are escaped too.
-    if (len == 3 && p[i] == 0xE2 && p[i + 1] == 0x80 && (p[i + 2] & 0xFE) == 0xA8) {
+    if (c.cp == 0x2028 || c.cp == 0x2029) {
       out.append(s.data() + run, i - run);
-      out.append(p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
-      run = i + 3;
+      out.append(c.cp == 0x2028 ? "\\u2028" : "\\u2029", 6);
+      run = i + c.len;
     }
-    i += len;
+    i += c.len;
   }
   out.append(s.data() + run, n - run);
   out.push_back('"');

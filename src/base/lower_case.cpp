@@ -45,25 +45,13 @@ char32_t lowerCodePoint(char32_t cp) {
 std::string lowerCase(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out += static_cast<char>(lowerCodePoint(c));
-      ++i;
-      continue;
-    }
-    size_t subpart;
-    const size_t len = utf8SequenceLength(p + i, s.size() - i, &subpart);
-    if (len == 0) {
-      out.append(s.substr(i, subpart));
-      i += subpart;
-      continue;
-    }
-    char32_t cp = c & (0xFF >> (len + 1));
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-    appendUtf8(out, lowerCodePoint(cp));
-    i += len;
+    const Utf8Char c = decodeUtf8(s, i);
+    if (c.wellFormed)
+      appendUtf8(out, lowerCodePoint(c.cp));
+    else
+      out.append(s.substr(i, c.len));  // copied, not replaced: lowering repairs nothing
+    i += c.len;
   }
   return out;
 }

@@ -30,30 +30,30 @@ std::size_t skipAscii(const unsigned char* p, std::size_t n, std::size_t i) {
   return i;
 }
 
-// Index of the first byte of the first invalid sequence, or `n` when valid.
-std::size_t firstInvalid(const unsigned char* p, std::size_t n) {
+// Index of the first byte of the first invalid sequence, or s.size() when valid.
+std::size_t firstInvalid(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
   for (;;) {
     i = skipAscii(p, n, i);
     if (i >= n) return n;
-    std::size_t subpart;
-    const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
-    if (len == 0) return i;
-    i += len;
+    const Utf8Char c = decodeUtf8(s, i);
+    if (!c.wellFormed) return i;
+    i += c.len;
   }
 }
 
 }  // namespace
 
 bool isValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  return firstInvalid(p, s.size()) == s.size();
+  return firstInvalid(s) == s.size();
 }
 
 std::string toValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
-  std::size_t i = firstInvalid(p, n);
+  std::size_t i = firstInvalid(s);
   if (i == n) return std::string(s);
   std::string out;
   out.reserve(n + n / 8 + 3);
@@ -63,13 +63,12 @@ std::string toValidUtf8(std::string_view s) {
     i = skipAscii(p, n, i);
     std::size_t subpart = 0;
     while (i < n) {
-      if (p[i] < 0x80) {
-        ++i;
-        continue;
+      const Utf8Char c = decodeUtf8(s, i);
+      if (!c.wellFormed) {
+        subpart = c.len;
+        break;
       }
-      const std::size_t len = utf8SequenceLength(p + i, n - i, &subpart);
-      if (len == 0) break;
-      i += len;
+      i += c.len;
     }
     out.append(s.data() + start, i - start);
     if (i < n) {

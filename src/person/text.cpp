@@ -1,7 +1,5 @@
 #include "person/text.h"
 
-#include <cstdint>
-
 #include "base/lower_case.h"
 #include "base/utf8.h"
 
@@ -13,27 +11,8 @@ namespace {
 // letters were lowered to Mkhedruli keeps its first letter small.
 constexpr char32_t kMkhedruliFirst = 0x10D0;
 constexpr char32_t kMkhedruliLast = 0x10FF;
-
-struct CodePoint {
-  uint32_t cp;
-  size_t len;  // 0 when the bytes at the position are no valid sequence
-};
-
-// Decodes the code point at s[i] (up to four bytes, no validation of
-// overlong forms: the text comes from toValidUtf8 or JSON parsing).
-CodePoint decodeAt(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return {c, 1};
-  size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > s.size()) return {c, 0};
-  uint32_t cp = c & (0xFF >> (len + 1));
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return {c, 0};
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  return {cp, len};
-}
+// U+00A0, a blank that collapseBlanks treats like a space.
+constexpr char32_t kNoBreakSpace = 0xA0;
 
 // The capital a title word starts with: the letter that lowerText lowers to
 // `cp`, so lowering the tidied word gives the same word back.
@@ -67,21 +46,15 @@ std::string collapseBlanks(std::string_view s) {
   out.reserve(s.size());
   bool inRun = false;
   for (size_t i = 0; i < s.size();) {
-    size_t n = 0;
-    if (s[i] == ' ' || s[i] == '\t') {
-      n = 1;
-    } else if (s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\xA0') {
-      n = 2;
-    }
-    if (n > 0) {
+    const Utf8Char c = decodeUtf8(s, i);
+    if (c.wellFormed && (c.cp == ' ' || c.cp == '\t' || c.cp == kNoBreakSpace)) {
       if (!inRun) out += ' ';
       inRun = true;
-      i += n;
     } else {
-      out += s[i];
+      out += s.substr(i, c.len);
       inRun = false;
-      ++i;
     }
+    i += c.len;
   }
   return out;
 }
@@ -92,13 +65,14 @@ std::string lowerText(std::string_view s) {
 
 std::string upperFirst(std::string_view s) {
   if (s.empty()) return "";
-  const CodePoint p = decodeAt(s, 0);
-  if (p.len == 0) return std::string(s);
-  const char32_t capital = firstLetterCapital(p.cp);
-  if (capital == p.cp) return std::string(s);
+  // Ill-formed first bytes are no letter (an overlong "a" stays as it is).
+  const Utf8Char first = decodeUtf8(s, 0);
+  if (!first.wellFormed) return std::string(s);
+  const char32_t capital = firstLetterCapital(first.cp);
+  if (capital == first.cp) return std::string(s);
   std::string out;
   appendUtf8(out, capital);
-  out += s.substr(p.len);
+  out += s.substr(first.len);
   return out;
 }
 

@@ -19,6 +19,8 @@ TEST(PersonText, WhiteSpace) {
   EXPECT_TRUE(splitFields(" \xE2\x80\x83 ").empty());
   // Only blanks collapse; line breaks and other spaces stay.
   EXPECT_EQ(collapseBlanks("a \t\xC2\xA0 b\n\nc"), "a b\n\nc");
+  // Bytes that are no character stay as they are, and blanks beside them still collapse.
+  EXPECT_EQ(collapseBlanks("a\xE2\xC2\xA0 \xC2\x80\xA0\x85"), "a\xE2 \xC2\x80\xA0\x85");
 }
 
 TEST(PersonText, Case) {
@@ -38,6 +40,10 @@ TEST(PersonText, Case) {
   EXPECT_EQ(upperFirst("owner"), "Owner");
   EXPECT_EQ(upperFirst("&"), "&");
   EXPECT_EQ(upperFirst("\xFF!"), "\xFF!");  // an invalid first byte stays
+  // Nor is an overlong form a letter: these spell "a" in two, three and four
+  // bytes, which toValidUtf8 would make U+FFFDs.
+  for (std::string_view overlong : {"\xC1\xA1x", "\xE0\x81\xA1x", "\xF0\x80\x81\xA1x"})
+    EXPECT_EQ(upperFirst(overlong), overlong);
   EXPECT_TRUE(equalFoldAscii("Principal", "PRINCIPAL"));
   EXPECT_FALSE(equalFoldAscii("Principal", "Principals"));
   EXPECT_TRUE(startsWithFoldAscii("At Lopez", "at "));
