@@ -11,12 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "api/server.h"
+#include "api/api_server_testing.h"
 #include "base/json_reader.h"
 #include "jobs/job_runner.h"
 #include "store/store.h"
-#include "store/temp_dir_testing.h"
-#include "store/test_store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -28,8 +26,6 @@ const Route kJobRoutes[] = {
     {"GET", "/api/jobs/{id}", true, handleJob},
 };
 
-const std::string kToken = "0123456789abcdef0123456789abcdef";
-
 Lead biz(const std::string& pid) {
   Lead l;
   l.name = "Business " + pid;
@@ -40,11 +36,10 @@ Lead biz(const std::string& pid) {
 
 // A real server with the two job routes over a fresh store and a runner whose
 // Google Maps source gives three new businesses, held back while `hold` is set.
-class JobsEndpointsTest : public ::testing::Test {
+class JobsEndpointsTest : public ApiServerTest {
  protected:
   void SetUp() override {
-    store = openTestStore(dir.path(), dir.path() + "/secret.key");
-    ASSERT_TRUE(store);
+    ASSERT_NO_FATAL_FAILURE(ApiServerTest::SetUp());
     auto google = [this](const Context& ctx, std::string_view, std::string_view,
                          std::string_view) -> Result<Page> {
       while (hold && !ctx.done()) std::this_thread::sleep_for(milliseconds(2));
@@ -59,29 +54,16 @@ class JobsEndpointsTest : public ::testing::Test {
     auto enrich = [](const Context&, Store&, const std::vector<Lead>&, const ProgressFn&) {
       return std::optional<Status>();
     };
-    runner = std::make_unique<JobRunner>(*store, google, osm, enrich);
-    app = std::make_unique<App>(*store, kToken, dir.path());
-    app->jobs = runner.get();
-    auto server = Server::listen(0);
-    ASSERT_TRUE(server) << server.error().text();
-    srv = std::move(*server);
-    serving = std::thread([this] { (void)srv->serve(*app, kJobRoutes); });
+    makeJobs(google, osm, enrich);
+    start(kJobRoutes);
   }
 
   void TearDown() override {
     hold = false;
-    if (srv) srv->close();
-    if (serving.joinable()) serving.join();
+    ApiServerTest::TearDown();
   }
 
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", srv->port());
-    c.set_read_timeout(5, 0);
-    return c;
-  }
-  httplib::Headers headers() const {
-    return {{"X-Token", kToken}, {"Host", "127.0.0.1:" + std::to_string(srv->port())}};
-  }
+  httplib::Headers headers() const { return {{"X-Token", kToken}, {"Host", host()}}; }
   httplib::Result post(const std::string& body) {
     return client().Post("/api/search", headers(), body, "application/json");
   }
@@ -106,13 +88,7 @@ class JobsEndpointsTest : public ::testing::Test {
     return "";
   }
 
-  TempDir dir;
-  std::unique_ptr<Store> store;
   std::atomic<bool> hold{false};
-  std::unique_ptr<JobRunner> runner;
-  std::unique_ptr<App> app;
-  std::unique_ptr<Server> srv;
-  std::thread serving;
   JsonDocument doc;
 };
 
@@ -155,7 +131,7 @@ TEST_F(JobsEndpointsTest, StartRefusals) {
       EXPECT_EQ(v["error"].GetString(), c.error) << c.body;
     }
   }
-  EXPECT_TRUE(store->Leads().empty());
+  EXPECT_TRUE(store_->Leads().empty());
 }
 
 TEST_F(JobsEndpointsTest, OnlyOneSearchRuns) {
@@ -203,15 +179,15 @@ TEST_F(JobsEndpointsTest, JobAnswersItsLeadsAsStoredNow) {
   EXPECT_STREQ(leads[0]["placeId"].GetString(), "a");
 
   // A change since shows; a deleted lead is left out; none left gives [].
-  ASSERT_TRUE(store->Remove(foundIds[1]));
+  ASSERT_TRUE(store_->Remove(foundIds[1]));
   auto after = getJob(id);
   ASSERT_TRUE(after);
   const JsonValue& v = parse(after);
   ASSERT_EQ(v["leads"].Size(), 2u);
   EXPECT_STREQ(v["leads"][1]["placeId"].GetString(), "c");
   EXPECT_EQ(v["job"]["foundIds"].Size(), 3u);
-  ASSERT_TRUE(store->Remove(foundIds[0]));
-  ASSERT_TRUE(store->Remove(foundIds[2]));
+  ASSERT_TRUE(store_->Remove(foundIds[0]));
+  ASSERT_TRUE(store_->Remove(foundIds[2]));
   auto none = getJob(id);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 200);
@@ -219,14 +195,14 @@ TEST_F(JobsEndpointsTest, JobAnswersItsLeadsAsStoredNow) {
 }
 
 TEST_F(JobsEndpointsTest, BothRoutesWantTheToken) {
-  httplib::Headers noToken = {{"Host", "127.0.0.1:" + std::to_string(srv->port())}};
+  httplib::Headers noToken = {{"Host", host()}};
   auto p = client().Post("/api/search", noToken, R"({"query": "x"})", "application/json");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->status, 403);
   auto g = client().Get("/api/jobs/0123456789abcdef", noToken);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->status, 403);
-  EXPECT_TRUE(store->Searches().empty());
+  EXPECT_TRUE(store_->Searches().empty());
 }
 
 }  // namespace

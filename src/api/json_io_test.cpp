@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "api/server_fixture_testing.h"
+#include "api/raw_http_testing.h"
 
 namespace pemberlox {
 namespace {

@@ -9,14 +9,11 @@
 #include <mutex>
 #include <thread>
 
-#include "api/server.h"
-#include "api/server_fixture_testing.h"
-#include "base/files_testing.h"
+#include "api/api_server_testing.h"
+#include "api/raw_http_testing.h"
 #include "base/json_reader.h"
 #include "store/records_json.h"
-#include "store/store.h"
 #include "store/store_testing.h"
-#include "store/temp_dir_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -25,32 +22,13 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-constexpr const char* kJSON = "application/json";
-
-class LeadsEndpointsTest : public testing::Test {
+class LeadsEndpointsTest : public ApiServerTest {
  protected:
   void SetUp() override {
-    auto store = OpenStore(dir_.path(), StoreEnv{&files_, dir_ / "secret.key"});
-    ASSERT_TRUE(store) << store.error().text();
-    store_ = std::move(*store);
-    app_ = std::make_unique<App>(*store_, kToken, dir_.path());
-    auto server = Server::listen(0);
-    ASSERT_TRUE(server) << server.error().text();
-    server_ = std::move(*server);
-    serving_ = std::thread([this] { (void)server_->serve(*app_); });
-  }
-  void TearDown() override {
-    if (server_) server_->close();
-    if (serving_.joinable()) serving_.join();
+    ASSERT_NO_FATAL_FAILURE(ApiServerTest::SetUp());
+    start();
   }
 
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(5, 0);
-    c.set_default_headers({{"X-Token", kToken}});
-    return c;
-  }
   // Adds a lead with the given id and found time directly to the store.
   void add(std::string id, const char* foundAt, std::string phone) {
     Lead l;
@@ -62,19 +40,12 @@ class LeadsEndpointsTest : public testing::Test {
     ASSERT_TRUE(t.add(l));
   }
   httplib::Result patch(const std::string& id, const std::string& body) {
-    return client().Patch("/api/leads/" + id, body, kJSON);
+    return tokenClient().Patch("/api/leads/" + id, body, kJSON);
   }
-
-  TempDir dir_;
-  FaultyFiles files_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<App> app_;
-  std::unique_ptr<Server> server_;
-  std::thread serving_;
 };
 
 TEST_F(LeadsEndpointsTest, ListsAreArraysEvenWhenEmpty) {
-  auto c = client();
+  auto c = tokenClient();
   for (const char* path : {"/api/leads", "/api/searches"}) {
     auto r = c.Get(path);
     ASSERT_TRUE(r);
@@ -87,7 +58,7 @@ TEST_F(LeadsEndpointsTest, ListsAreArraysEvenWhenEmpty) {
 TEST_F(LeadsEndpointsTest, LeadsNewestFirstWithEmptyListsShown) {
   add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
   add("bbbb", "2024-02-01T00:00:00Z", "808-555-0002");
-  auto r = client().Get("/api/leads");
+  auto r = tokenClient().Get("/api/leads");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200);
   EXPECT_THAT(r->body, StartsWith(R"([{"id":"bbbb","name":"Shop bbbb",)"));
@@ -167,7 +138,7 @@ TEST_F(LeadsEndpointsTest, SearchesLeaveOutPendingLeads) {
     rec.pending.resize(2);
     t.data().searches[rec.key] = rec;
   }
-  auto r = client().Get("/api/searches");
+  auto r = tokenClient().Get("/api/searches");
   ASSERT_TRUE(r);
   EXPECT_THAT(r->body,
               StartsWith(R"([{"query":"Plumbers in Austin","key":"google:plumbers in austin")"));
@@ -222,7 +193,7 @@ TEST_F(LeadsEndpointsTest, BadPatchesAreRefusedAndChangeNothing) {
 
 TEST_F(LeadsEndpointsTest, DeleteAnswersOkThenNotFound) {
   add("aaaa", "2024-01-01T00:00:00Z", "808-555-0001");
-  auto c = client();
+  auto c = tokenClient();
   auto r = c.Delete("/api/leads/aaaa");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
@@ -244,7 +215,7 @@ TEST_F(LeadsEndpointsTest, FailedSaveIsAServerErrorAndTheChangeIsWrittenLater) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
   EXPECT_EQ(r->body, failed);
-  r = client().Delete("/api/leads/bbbb");
+  r = tokenClient().Delete("/api/leads/bbbb");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
   EXPECT_EQ(r->body, failed);

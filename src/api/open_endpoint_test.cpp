@@ -52,10 +52,13 @@ class RecordingShell : public Shell {
 class OpenEndpointTest : public ApiServerTest {
  protected:
   void SetUp() override {
-    ApiServerTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ApiServerTest::SetUp());
     app_->shell = &shell_;
+    start();
   }
-  httplib::Result open(const std::string& body) { return client().Post("/api/open", body, kJSON); }
+  httplib::Result open(const std::string& body) {
+    return tokenClient().Post("/api/open", body, kJSON);
+  }
   RecordingShell shell_;
 };
 

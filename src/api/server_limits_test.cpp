@@ -11,12 +11,15 @@
 #include <mutex>
 #include <vector>
 
+#include "api/api_server_testing.h"
 #include "api/control.h"
-#include "api/server_fixture_testing.h"
+#include "api/raw_http_testing.h"
 
 namespace pemberlox {
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -329,7 +332,7 @@ TEST_F(ServerTest, MalformedFramingIsRefused) {
               StartsWith("HTTP/1.1 200"));
 }
 
-// Requests whose framing fails inside the HTTP library: a body cut short or
+// Requests whose framing fails while they are read: a body cut short or
 // badly chunked or encoded, a request line it cannot read, a head over the
 // size limit. Each gets one answer in the API's error shape, and the
 // connection ends after it, as the bytes that follow can't be trusted to

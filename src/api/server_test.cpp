@@ -16,13 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "api/api_server_testing.h"
 #include "api/control.h"
 #include "api/json_io.h"
-#include "api/server_fixture_testing.h"
+#include "api/raw_http_testing.h"
 #include "api/ui_files.h"
 
 namespace pemberlox {
 namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 
 // A record of the tests' own, read by the echo route below.
 struct Probe {
@@ -215,9 +219,9 @@ TEST_F(ServerTest, InterfaceFiles) {
   EXPECT_EQ(head->body, "");
 }
 
-// Answers go over loopback uncompressed: the library would otherwise
-// brotli-compress every JSON and interface answer a browser asks for, at a
-// cost of minutes for a large lead list.
+// Answers go over loopback uncompressed: compressing every JSON and interface
+// answer a browser asks for (as a browser's Accept-Encoding invites) would
+// cost minutes for a large lead list.
 TEST_F(ServerTest, AnswersAreNeverCompressed) {
   start();
   auto c = client();
@@ -448,7 +452,6 @@ TEST(ServerListenTest, PortInUseIsRefusedWithTheSystemsText) {
 }
 
 TEST_F(ServerTest, CloseBeforeServeMakesServeReturnAtOnce) {
-  ASSERT_NO_FATAL_FAILURE(makeApp());
   auto server = Server::listen(0);
   ASSERT_TRUE(server);
   (*server)->close();

@@ -33,7 +33,7 @@ class FixedShell : public Shell {
 class SettingsEndpointsTest : public ApiServerTest {
  protected:
   void SetUp() override {
-    ApiServerTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ApiServerTest::SetUp());
     app_->shell = &shell_;
     serp_.handle("/account.json", [this](const httplib::Request& req, httplib::Response& res) {
       const int n = ++accountReads_;
@@ -47,13 +47,14 @@ class SettingsEndpointsTest : public ApiServerTest {
                           std::to_string(100 - n) + "}",
                       kJSON);
     });
+    start();
   }
 
   httplib::Result put(const std::string& body) {
-    return client().Put("/api/settings", body, kJSON);
+    return tokenClient().Put("/api/settings", body, kJSON);
   }
   httplib::Result usage(const std::string& query = "") {
-    return client().Get("/api/usage" + query);
+    return tokenClient().Get("/api/usage" + query);
   }
   static JsonDocument parse(const std::string& body) {
     JsonDocument doc;
@@ -89,7 +90,7 @@ TEST(KeyHint, ShowsTheLastFourCharactersOfKeysOfFiveOrMore) {
 TEST_F(SettingsEndpointsTest, BootstrapHoldsTheSixKeysAndNeverTheKey) {
   ASSERT_TRUE(put(std::string(R"({"serpApiKey":")") + kKey + R"("})"));
   app_->desktop = false;
-  auto r = client().Get("/api/bootstrap");
+  auto r = tokenClient().Get("/api/bootstrap");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
   EXPECT_THAT(r->body, Not(HasSubstr(kKey)));
@@ -228,7 +229,7 @@ TEST_F(SettingsEndpointsTest, FailedSaveAnswers500AndKeepsTheChangeInMemory) {
   EXPECT_EQ(store_->Settings().defaultCount, 7);
 
   files_.heal();
-  auto b = client().Get("/api/bootstrap");
+  auto b = tokenClient().Get("/api/bootstrap");
   ASSERT_TRUE(b);
   EXPECT_THAT(b->body, HasSubstr(R"("defaultCount":7)"));
   ASSERT_TRUE(store_->Save());
