@@ -207,10 +207,14 @@ void AcceptLoop::readFrom(int fd) {
 }
 
 bool AcceptLoop::readyToServe(Connection& c) const {
-  const std::string_view unread = c.unread();
-  const size_t head = requestHeadSize(unread);
-  if (head != std::string_view::npos && head <= options_.maxHeadBytes) return true;
-  if (head == std::string_view::npos && unread.size() <= options_.maxHeadBytes) return false;
+  switch (headState(c.unread(), options_.maxHeadBytes)) {
+    case HeadState::kIncomplete:
+      return false;
+    case HeadState::kWhole:
+      return true;
+    case HeadState::kTooLarge:
+      break;
+  }
   c.headTooLarge = true;
   return true;
 }

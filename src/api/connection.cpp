@@ -9,12 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace pemberlox {
 namespace {
-
-thread_local bool closeRequested = false;
 
 bool addressOf(const sockaddr_storage& addr, std::string& ip, int& port) {
   char text[INET6_ADDRSTRLEN] = {};
@@ -76,6 +73,13 @@ size_t requestHeadSize(std::string_view bytes) {
   return start + lf + 2;
 }
 
+HeadState headState(std::string_view bytes, size_t maxHead) {
+  const size_t head = requestHeadSize(bytes);
+  if (head != std::string_view::npos && head <= maxHead) return HeadState::kWhole;
+  if (head == std::string_view::npos && bytes.size() <= maxHead) return HeadState::kIncomplete;
+  return HeadState::kTooLarge;
+}
+
 ConnectionStream::ConnectionStream(Connection& conn, std::chrono::milliseconds readTimeout)
     : conn_(conn), readTimeoutMs_(static_cast<int>(readTimeout.count())) {}
 
@@ -103,8 +107,9 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     return static_cast<ssize_t>(n);
   }
   if (!waitFor(POLLIN, readTimeoutMs_)) return -1;
-  // Large reads (bodies) go straight to the caller; small ones (the parser
-  // reads line by line) are served from the read-ahead bytes.
+  // Large reads (bodies) go straight to the caller; small ones (the chunk
+  // reader takes its size lines a byte at a time) are served from the
+  // read-ahead bytes.
   if (size >= kReadSize) return recvSome(conn_.fd, ptr, size);
   char buf[kReadSize];
   const ssize_t got = recvSome(conn_.fd, buf, sizeof buf);
@@ -152,14 +157,6 @@ void drainBeforeClose(int fd, std::chrono::milliseconds linger) {
     const ssize_t n = recvSome(fd, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return;
   }
-}
-
-void closeConnectionAfterAnswer() {
-  closeRequested = true;
-}
-
-bool takeCloseRequest() {
-  return std::exchange(closeRequested, false);
 }
 
 }  // namespace pemberlox

@@ -1,8 +1,8 @@
-// One accepted connection of the local server and the stream that httplib's
-// request parser reads and writes it through. A Connection belongs to one
-// thread at a time: the accept loop while it waits for a request head, a
-// worker while that request is served; the bytes read ahead of the parser
-// (the head, and whatever followed it) travel with it.
+// One accepted connection of the local server and the stream that requests
+// are read from and answers written to. A Connection belongs to one thread
+// at a time: the accept loop while it waits for a request head, a worker
+// while that request is served; the bytes read ahead (the head, and whatever
+// followed it) travel with it.
 #pragma once
 
 #include <httplib.h>
@@ -20,8 +20,8 @@ struct Connection {
   Connection& operator=(const Connection&) = delete;
 
   int fd;
-  // Bytes received and not yet given to the parser: the unread part is
-  // pending.substr(pos).
+  // Bytes received and not yet taken by the request reader: the unread part
+  // is pending.substr(pos).
   std::string pending;
   size_t pos = 0;
   // Its request head is over the size limit: it is answered that, and closed.
@@ -37,9 +37,14 @@ struct Connection {
 // them, and any empty lines before it; npos while the head is not whole.
 size_t requestHeadSize(std::string_view bytes);
 
-// The connection as httplib reads and writes it: first the bytes read ahead,
-// then the socket, each wait for more input limited to `readTimeout`. Writes
-// wait as long as the peer needs (closing the server cuts them short).
+// Where the request at the start of `bytes` stands: its head not yet whole,
+// whole within `maxHead` bytes, or over that, whole or not.
+enum class HeadState { kIncomplete, kWhole, kTooLarge };
+HeadState headState(std::string_view bytes, size_t maxHead);
+
+// The connection as a stream: reads take first the bytes read ahead, then the
+// socket, each wait for more input limited to `readTimeout`. Writes wait as
+// long as the peer needs (closing the server cuts them short).
 class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(Connection& conn, std::chrono::milliseconds readTimeout);
@@ -66,12 +71,5 @@ class ConnectionStream : public httplib::Stream {
 // closes. Without it, unread input makes closing reset the connection, and
 // the peer may lose the answer it has not read yet.
 void drainBeforeClose(int fd, std::chrono::milliseconds linger);
-
-// Asks that the connection being served on the calling thread be closed once
-// its current answer is written (the request's framing was bad, or its body
-// was not read, so the stream no longer lines up with request boundaries).
-void closeConnectionAfterAnswer();
-// Clears the request and tells whether it was made, for the connection loop.
-bool takeCloseRequest();
 
 }  // namespace pemberlox

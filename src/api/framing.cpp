@@ -14,13 +14,11 @@ constexpr const char* kHostHeader = "Host";
 constexpr const char* kLengthHeader = "Content-Length";
 constexpr const char* kTransferHeader = "Transfer-Encoding";
 constexpr const char* kEncodingHeader = "Content-Encoding";
-// The one transfer coding the library reads; any other leaves the body's end
-// unknown, and the library would read on until the client closes.
+// The one transfer coding the server reads; any other leaves the body's end
+// unknown.
 constexpr const char* kChunked = "chunked";
 constexpr const char* kIdentity = "identity";
-constexpr int kStatusURITooLong = 414;
 constexpr int kStatusUnsupportedMediaType = 415;
-constexpr int kStatusRangeNotSatisfiable = 416;
 
 // A Content-Length value: decimal digits only, no sign, blank or second value.
 std::optional<uint64_t> parseLength(std::string_view text) {
@@ -78,7 +76,7 @@ Error bodyReadError(const httplib::Request& req) {
   return Error("request body shorter than its Content-Length", Error::Kind::kInvalid);
 }
 
-LibraryRefusal libraryRefusal(int status) {
+Refusal refusalFor(int status) {
   switch (status) {
     case kStatusBadRequest:
       return {Error("malformed request", Error::Kind::kInvalid), true};

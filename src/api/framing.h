@@ -1,11 +1,10 @@
 // The checks a request's head must pass before it is routed (one Host, a
 // body length that is one plain number within the body limit, chunks as the
 // only transfer coding), and the errors of requests whose framing fails
-// later, inside the HTTP library: a body cut short or badly chunked, a
-// request line it cannot parse. A request that fails any of them is answered
-// with its error in the API's error shape and ends its connection, as the
-// stream can no longer be trusted to line up with request boundaries.
-// Pure functions; thread-safe.
+// elsewhere: a head that cannot be read, a body cut short or badly chunked.
+// A request that fails any of them is answered with its error in the API's
+// error shape and ends its connection, as the stream can no longer be
+// trusted to line up with request boundaries. Pure functions; thread-safe.
 #pragma once
 
 #include <httplib.h>
@@ -25,6 +24,10 @@ inline constexpr std::string_view kTooLargeMessage = "That request is too large.
 // server's limit, and its status.
 inline constexpr std::string_view kHeadTooLargeMessage = "That request's headers are too large.";
 inline constexpr int kStatusHeadTooLarge = 431;
+// The statuses of a request line too long and of a Range header that cannot
+// be told or met.
+inline constexpr int kStatusURITooLong = 414;
+inline constexpr int kStatusRangeNotSatisfiable = 416;
 
 // Nothing when `req` may be routed; otherwise the error to answer with: of
 // kind kInvalid for two Host headers, Content-Length headers that disagree, a
@@ -38,14 +41,14 @@ std::optional<Error> checkFraming(const httplib::Request& req, size_t maxBody);
 // decodable from its Content-Encoding. Of kind kInvalid.
 Error bodyReadError(const httplib::Request& req);
 
-// An answer the HTTP library made on its own, with `status` and no body, for
-// a request it could not read (a request line it cannot parse, a target too
-// long, a Range it cannot tell): the error to put in it, and whether the
-// connection must end after it.
-struct LibraryRefusal {
+// The error for an answer with `status` and nothing to say: a request the
+// server refused before routing it (a request line it cannot read, a target
+// too long, a head too large, a Range it cannot tell) or an answer a handler
+// left without a body. Also whether the connection must end after it.
+struct Refusal {
   Error error;
   bool close;
 };
-LibraryRefusal libraryRefusal(int status);
+Refusal refusalFor(int status);
 
 }  // namespace pemberlox

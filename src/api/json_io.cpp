@@ -21,10 +21,10 @@ constexpr const char* kJSONType = "application/json";
 // small enough that the first goes out at once.
 constexpr size_t kPieceBytes = 1 << 20;
 
-// A streamed answer goes out in HTTP chunks framed here rather than by
-// httplib, whose chunked writer copies every piece twice into new buffers
-// before sending it: for the lead list that cost a tenth of the answer's time.
-// Each piece is made as one whole chunk, its size line in front of the JSON
+// A streamed answer goes out in HTTP chunks framed here, so that no piece is
+// copied again on its way out (a writer that framed them would copy each into
+// a buffer of its own: for the lead list that cost a tenth of the answer's
+// time). Each piece is made as one whole chunk, its size line in front of the JSON
 // and its line end behind, and is sent as it is. The size line has a fixed
 // width (leading zeros are allowed), so room for it is kept before the JSON
 // is written.
@@ -116,7 +116,7 @@ void writeStreamedJSON(httplib::Response& res,
     encodeInPieces(answer->pieces, write);
   }
   res.status = 200;
-  // The pieces are chunks already: httplib writes them as they are.
+  // The pieces are chunks already: the answer writer sends them as they are.
   res.set_header("Transfer-Encoding", "chunked");
   res.set_content_provider(
       kJSONType,

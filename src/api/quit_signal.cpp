@@ -5,22 +5,22 @@
 namespace pemberlox {
 
 QuitSignal::~QuitSignal() {
+  // No other thread touches the signal any more, except the timer itself,
+  // which never touches timer_.
   if (timer_.joinable()) timer_.join();
 }
 
 bool QuitSignal::raise() {
-  {
-    std::lock_guard lock(mu_);
-    if (raised_) return false;
-    raised_ = true;
-  }
-  cv_.notify_all();
+  MutexLock lock(mu_);
+  if (raised_) return false;
+  raised_ = true;
+  raisedCv_.signalAll(mu_);
   return true;
 }
 
 bool QuitSignal::raiseAfter(std::chrono::milliseconds delay) {
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (armed_) return false;
     armed_ = true;
     try {
@@ -38,18 +38,22 @@ bool QuitSignal::raiseAfter(std::chrono::milliseconds delay) {
 }
 
 bool QuitSignal::raised() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return raised_;
 }
 
 void QuitSignal::wait() const {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [this] { return raised_; });
+  MutexLock lock(mu_);
+  while (!raised_) raisedCv_.wait(mu_);
 }
 
 bool QuitSignal::waitFor(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mu_);
-  return cv_.wait_for(lock, timeout, [this] { return raised_; });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(mu_);
+  while (!raised_) {
+    if (!raisedCv_.waitUntil(mu_, deadline)) return raised_;
+  }
+  return true;
 }
 
 }  // namespace pemberlox

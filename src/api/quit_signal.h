@@ -1,12 +1,13 @@
 // QuitSignal: the one-shot signal that ends a run. It is raised at most once
 // (by the quit endpoint, the window or a termination signal) and any number of
-// threads may wait for it. Every member is thread-safe.
+// threads may wait for it. Every member is thread-safe; one lock, mu_, guards
+// its state.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace pemberlox {
 
@@ -19,22 +20,22 @@ class QuitSignal {
   ~QuitSignal();
 
   // Raises the signal and wakes every waiter; true only the first time.
-  bool raise();
+  bool raise() EXCLUDES(mu_);
   // Arms one raise `delay` from now on a short background task; true only for
   // the call that armed it, so a repeated quit request changes nothing.
-  bool raiseAfter(std::chrono::milliseconds delay);
+  bool raiseAfter(std::chrono::milliseconds delay) EXCLUDES(mu_);
 
-  bool raised() const;
-  void wait() const;
+  bool raised() const EXCLUDES(mu_);
+  void wait() const EXCLUDES(mu_);
   // True when the signal was raised within `timeout`.
-  bool waitFor(std::chrono::milliseconds timeout) const;
+  bool waitFor(std::chrono::milliseconds timeout) const EXCLUDES(mu_);
 
  private:
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  bool raised_ = false;  // guarded by mu_
-  bool armed_ = false;   // guarded by mu_
-  std::thread timer_;    // set once, under mu_, by the arming raiseAfter
+  mutable Mutex mu_;
+  mutable CondVar raisedCv_;
+  bool raised_ GUARDED_BY(mu_) = false;
+  bool armed_ GUARDED_BY(mu_) = false;
+  std::thread timer_ GUARDED_BY(mu_);  // set once, by the arming raiseAfter
 };
 
 }  // namespace pemberlox

@@ -42,9 +42,15 @@ TEST(QuitSignalTest, RaiseAfterArmsOnce) {
 }
 
 TEST(QuitSignalTest, DestroyedWhileArmed) {
-  // The pending raise must not outlive the signal.
-  QuitSignal q;
-  q.raiseAfter(milliseconds(50));
+  // The pending raise must not outlive the signal: destroying an armed
+  // signal waits for the raise to fire rather than leaving it to fire into
+  // freed memory later.
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    QuitSignal q;
+    ASSERT_TRUE(q.raiseAfter(milliseconds(100)));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, milliseconds(100));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ RequestWorkers::~RequestWorkers() {
 }
 
 void RequestWorkers::submit(std::unique_ptr<Connection> conn) {
-  std::unique_lock lock(mu_);
+  MutexLock lock(mu_);
   if (closed_) return;  // the connection closes as it goes out of scope
   queue_.push_back(std::move(conn));
   if (idle_ == 0 && threads_.size() < maxWorkers_) {
@@ -27,45 +27,43 @@ void RequestWorkers::submit(std::unique_ptr<Connection> conn) {
       if (threads_.empty()) queue_.clear();
     }
   }
-  lock.unlock();
-  ready_.notify_one();
+  ready_.signal(mu_);
 }
 
 void RequestWorkers::run() {
-  std::unique_lock lock(mu_);
+  mu_.lock();
   for (;;) {
     ++idle_;
-    ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+    while (!closed_ && queue_.empty()) ready_.wait(mu_);
     --idle_;
-    if (closed_) return;
+    if (closed_) break;
     std::unique_ptr<Connection> conn = std::move(queue_.front());
     queue_.pop_front();
     const int fd = conn->fd;
     serving_.insert(fd);
-    lock.unlock();
+    mu_.unlock();
     serve_(std::move(conn));
-    lock.lock();
+    mu_.lock();
     // The connection is closed or back with the accept loop by now; either
     // way closeAll() no longer needs to reach it from here.
     serving_.erase(fd);
   }
+  mu_.unlock();
 }
 
 void RequestWorkers::closeAll() {
   std::deque<std::unique_ptr<Connection>> dropped;
-  {
-    std::lock_guard lock(mu_);
-    closed_ = true;
-    dropped.swap(queue_);
-    for (int fd : serving_) ::shutdown(fd, SHUT_RDWR);
-  }
-  ready_.notify_all();
+  MutexLock lock(mu_);
+  closed_ = true;
+  dropped.swap(queue_);
+  for (int fd : serving_) ::shutdown(fd, SHUT_RDWR);
+  ready_.signalAll(mu_);
 }
 
 void RequestWorkers::join() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     threads.swap(threads_);
   }
   for (std::thread& t : threads) t.join();

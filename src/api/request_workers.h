@@ -3,20 +3,20 @@
 // a free worker, so no number of clients can make the server start more
 // threads than that. Threads start when first needed and stay until close.
 // submit() and closeAll() may be called from any thread; the serving
-// function runs on the workers.
+// function runs on the workers, without the lock (mu_) that guards the queue
+// and the workers' state.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "api/connection.h"
+#include "base/mutex.h"
 
 namespace pemberlox {
 
@@ -32,26 +32,26 @@ class RequestWorkers {
 
   // Queues a connection with a whole request head for the next free worker.
   // After closeAll() the connection is closed instead.
-  void submit(std::unique_ptr<Connection> conn);
+  void submit(std::unique_ptr<Connection> conn) EXCLUDES(mu_);
 
   // Refuses new work, drops the queued connections and shuts down the
   // sockets being served, so that every worker soon finishes.
-  void closeAll();
+  void closeAll() EXCLUDES(mu_);
   // Waits until every worker thread has ended. Requires: closeAll() called.
-  void join();
+  void join() EXCLUDES(mu_);
 
  private:
-  void run();
+  void run() EXCLUDES(mu_);
 
   const size_t maxWorkers_;
   const ServeFn serve_;
-  std::mutex mu_;
-  std::condition_variable ready_;
-  std::deque<std::unique_ptr<Connection>> queue_;  // guarded by mu_
-  std::set<int> serving_;                          // guarded by mu_
-  std::vector<std::thread> threads_;               // guarded by mu_
-  size_t idle_ = 0;                                // guarded by mu_
-  bool closed_ = false;                            // guarded by mu_
+  Mutex mu_;
+  CondVar ready_;  // signalled when work is queued or the workers are closed
+  std::deque<std::unique_ptr<Connection>> queue_ GUARDED_BY(mu_);
+  std::set<int> serving_ GUARDED_BY(mu_);  // the sockets being served
+  std::vector<std::thread> threads_ GUARDED_BY(mu_);
+  size_t idle_ GUARDED_BY(mu_) = 0;
+  bool closed_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace pemberlox
