@@ -14,8 +14,9 @@ gives it). The script checks that and stops on anything else.
 
     python3 tools/gen_lower_case.py      # from the repository root
 
-writes src/base/lower_case_table.inc and src/ui/js/lower_case_table.js; the page's
-lookup over the table is src/ui/js/lower_case.js.
+writes src/base/lower_case_table.inc and src/ui/js/lower_case_table.js (a module of the
+page that exports the table as LOWER_CASE_RUNS); the page's lookup over the table is
+src/ui/js/lower_case.js.
 """
 import os
 import sys
@@ -98,7 +99,7 @@ def write_cpp(runs):
 def write_js(runs):
     lines = header("//")
     lines.append("// Four numbers a run: first, last, delta, step.")
-    lines.append("const LOWER_CASE_RUNS = [")
+    lines.append("export const LOWER_CASE_RUNS = [")
     for first, last, delta, step in runs:
         lines.append("  0x%04X, 0x%04X, %d, %d," % (first, last, delta, step))
     lines.append("];")

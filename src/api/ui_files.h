@@ -15,8 +15,8 @@
 
 namespace pemberlox {
 
-// The interface files (src/ui, with app.js joined from src/ui/js), served at
-// "/". Generated at build time.
+// The interface files (src/ui as it is: the page, its styles, fonts and
+// script modules), served at "/". Generated at build time.
 std::span<const EmbeddedFile> uiFiles();
 
 // The content type of an interface file, by its extension.

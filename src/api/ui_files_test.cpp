@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -48,23 +50,50 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The program carries the page's files byte for byte, app.js joined from
-// the view scripts, and the fonts whole (the assembler pulls them in).
-TEST(UIFiles, TheProgramCarriesThePageWhole) {
+std::set<std::string> embeddedNames() {
   std::set<std::string> names;
   for (const EmbeddedFile& f : uiFiles()) names.emplace(f.path);
+  return names;
+}
+
+// The program carries the page's files byte for byte, every script module
+// of src/ui/js among them, and the fonts whole (the assembler pulls them in).
+TEST(UIFiles, TheProgramCarriesThePageWhole) {
+  const std::set<std::string> names = embeddedNames();
   for (const char* name : {"index.html", "app.js", "app.css", "icon.svg", "fonts/bricolage.woff2",
                            "fonts/plex-400.woff2", "fonts/plex-500.woff2", "fonts/plex-600.woff2"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
-  for (const EmbeddedFile& f : uiFiles()) {
-    if (f.path == "app.js") {
-      EXPECT_NE(f.data.find("function api("), std::string_view::npos);
-      EXPECT_NE(f.data.find("function drawLeads("), std::string_view::npos);
-      continue;
+  const std::filesystem::path scripts = std::filesystem::path(PEMBERLOX_UI_DIR) / "js";
+  for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
+    if (entry.path().extension() == ".js") {
+      EXPECT_TRUE(names.count("js/" + entry.path().filename().string())) << entry.path();
     }
+  }
+  for (const EmbeddedFile& f : uiFiles()) {
     EXPECT_EQ(f.data, readFile(std::string(PEMBERLOX_UI_DIR) + "/" + std::string(f.path))) << f.path;
   }
+}
+
+// The page is ES modules loaded one by one, so every module a script imports
+// must be carried under the path it is imported by, and go out with a
+// JavaScript type (the browser runs no module of another type).
+TEST(UIFiles, EveryImportedModuleIsCarried) {
+  const std::set<std::string> names = embeddedNames();
+  const std::regex import(R"re((?:^|\n)import[^;"]*"(\.{1,2}/[^"]+)")re");
+  int imports = 0;
+  for (const EmbeddedFile& f : uiFiles()) {
+    if (!f.path.ends_with(".js")) continue;
+    EXPECT_EQ(uiContentType(f.path), "text/javascript; charset=utf-8") << f.path;
+    const std::string text(f.data);
+    const std::filesystem::path folder = std::filesystem::path(f.path).parent_path();
+    for (std::sregex_iterator m(text.begin(), text.end(), import), end; m != end; ++m) {
+      const std::string target = (folder / (*m)[1].str()).lexically_normal().generic_string();
+      EXPECT_TRUE(names.count(target)) << f.path << " imports " << (*m)[1].str();
+      ++imports;
+    }
+  }
+  EXPECT_GT(imports, 0) << "the page's scripts import one another";
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
 // The page's one connection to the program: every call goes to the local API
-// with the access token the program put into the page's address. Also the
-// page's client state, one object for the life of the page.
+// with the access token the program put into the page's address.
 
 const token = new URLSearchParams(location.search).get("t") || "";
 
 // Calls the local API. Resolves with the parsed answer (null when the answer
 // is empty or not JSON); rejects with an Error whose message is the server's
 // `error` text, or "Request failed (status)" when it gave none.
-function api(path, method = "GET", body) {
+export function api(path, method = "GET", body) {
   const call = send(path, method, body);
   return method === "GET" ? call : pending(call);
 }
 
 // Counts a change on its way (a call, or a save still waiting its turn) among
 // those flush waits for, and gives it back.
-function pending(call) {
+export function pending(call) {
   pendingWrites.add(call);
   const done = () => pendingWrites.delete(call);
   call.then(done, done);
@@ -28,11 +27,13 @@ const flushLimitMs = 2000;
 // Resolves once every change the page has sent is answered, or after about
 // two seconds, whichever comes first. The quit button and the desktop window
 // call it before the page goes away, so no change is cut off on its way.
-function flush() {
+export function flush() {
   const all = Promise.allSettled([...pendingWrites]);
   const limit = new Promise((resolve) => setTimeout(resolve, flushLimitMs));
   return Promise.race([all, limit]).then(() => undefined);
 }
+// The page's one global name: the desktop window calls it by this name when
+// the window closes (the browser tests too).
 window.pemberloxFlush = flush;
 
 async function send(path, method, body) {
@@ -55,22 +56,3 @@ async function send(path, method, body) {
   }
   return data;
 }
-
-const state = {
-  view: "find",
-  settings: {},
-  statuses: [],
-  leads: [],
-  searches: [],
-  count: 20,
-  source: "google",
-  job: null,
-  jobLeads: [],
-  selected: new Set(),
-  tplEdit: null,
-  lastQuery: "",
-  filter: { text: "", query: "", status: "", email: false, phone: false, person: false, sort: "new" },
-  openId: null,
-  dataDir: "",
-  desktop: true,
-};

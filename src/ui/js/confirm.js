@@ -1,11 +1,13 @@
 // The page's own confirmation dialog. The desktop window may not show the
 // browser's confirm box, so the page asks in a dialog of its own.
 
+import { $, h } from "./dom.js";
+
 let confirmAnswer = null;  // settles the question that is open
 
 // Asks a question with a Cancel button and one for the action; resolves with
 // true when the action was chosen, false when it was cancelled.
-function askConfirm(message, actionLabel) {
+export function askConfirm(message, actionLabel) {
   if (confirmAnswer) confirmAnswer(false);
   const back = $("confirmBack");
   return new Promise((resolve) => {
@@ -30,10 +32,10 @@ function askConfirm(message, actionLabel) {
   });
 }
 
-function confirmOpen() {
+export function confirmOpen() {
   return confirmAnswer !== null;
 }
 
-function cancelConfirm() {
+export function cancelConfirm() {
   if (confirmAnswer) confirmAnswer(false);
 }

@@ -1,9 +1,18 @@
 // The drafts dialog of the lead list: one filled-in e-mail per chosen lead,
 // written by the program as a spreadsheet in Downloads.
 
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h, icon } from "./dom.js";
+import { templateBlanks } from "./text.js";
+import { toast, toastError, templates, currentTemplate, blanksText, reloadLeads } from "./page.js";
+import { savedToast } from "./downloads.js";
+import { filteredLeads } from "./leads.js";
+import { editTemplate } from "./settings.js";
+
 let draftsBusy = false;
 
-function setupDrafts() {
+export function setupDrafts() {
   $("draftsBtn").addEventListener("click", openDrafts);
   $("draftsCancel").addEventListener("click", closeDrafts);
   $("draftsBack").addEventListener("click", (e) => { if (e.target === $("draftsBack")) closeDrafts(); });
@@ -27,7 +36,7 @@ function draftTargets() {
   };
 }
 
-function draftsOpen() {
+export function draftsOpen() {
   return !$("draftsBack").hidden;
 }
 
@@ -52,7 +61,7 @@ function openDrafts() {
   $("draftsTpl").focus();
 }
 
-function closeDrafts() {
+export function closeDrafts() {
   $("draftsBack").hidden = true;
 }
 

@@ -3,7 +3,19 @@
 // from and its removal. It keeps no lead data of its own: every draw reads
 // the lead from the page's lists.
 
-const NOTES_DELAY = 500;  // ms after the last keystroke before notes go out
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h, icon } from "./dom.js";
+import { trimSpace, hostOf, confidenceOf, fill, templateBlanks } from "./text.js";
+import {
+  toast, toastError, num, copy, openExternal, openBuilt, statusVar, changeStatus, currentTemplate, templates,
+  blanksText, saveSettings, replaceLead, leadsChanged, setLeadBadge,
+} from "./page.js";
+import { drawView } from "./views.js";
+import { askConfirm } from "./confirm.js";
+import { notesSaves, notesTyped, sendNotesNow, dropNotes, showNotesWith } from "./notes.js";
+import { editTemplate, closeWhenEditing } from "./settings.js";
+
 const SOCIAL_LABELS = {
   facebook: "Facebook", instagram: "Instagram", linkedin: "LinkedIn", x: "X",
   tiktok: "TikTok", youtube: "YouTube", yelp: "Yelp",
@@ -47,7 +59,7 @@ function buildDrawer() {
   host.replaceChildren(back, drawer.panel);
 }
 
-function openDrawer(id) {
+export function openDrawer(id) {
   if (state.openId && state.openId !== id) sendNotesNow(state.openId);
   buildDrawer();
   if (!$("drawer").classList.contains("open")) focusBefore = document.activeElement;
@@ -61,7 +73,7 @@ function openDrawer(id) {
   drawer.panel.focus();
 }
 
-function closeDrawer() {
+export function closeDrawer() {
   const id = state.openId;
   if (!id) return;
   sendNotesNow(id);
@@ -93,14 +105,13 @@ function drawDrawer() {
 
 // Draws the open lead again when the page's data hold a changed copy of it,
 // as a running search's site visits bring (or none, when it is gone).
-function drawerDataChanged() {
+export function drawerDataChanged() {
   if (state.openId && JSON.stringify(drawerLead()) !== drawnText) drawDrawer();
 }
 
 // The lead list when it is shown, else the find view's results.
 function redrawLists() {
-  if (state.view === "leads") drawLeads();
-  else drawFindResults();
+  drawView(state.view === "leads" ? "leads" : "find");
 }
 
 // ---- head
@@ -333,8 +344,5 @@ async function removeOpenLead() {
   toast("Removed " + lead.name);
 }
 
-// A click on a control inside a row (tick box, status selector, link) works
-// that control and does not open the row's lead.
-function onControl(e) {
-  return !!(e.target.closest && e.target.closest("input, select, button, a, label, textarea"));
-}
+showNotesWith(setNotesLine, drawDrawer);
+closeWhenEditing(closeDrawer);

@@ -1,6 +1,15 @@
 // The find view: the search bar, the source and count choices, a running
 // search's progress (polled 600 ms after each answer) and its new leads.
 
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h, icon } from "./dom.js";
+import { trimSpace, cityOf, hostOf } from "./text.js";
+import { toast, toastError, plural, num, statusPill, statusVar, onControl, reloadLeads, followSettings } from "./page.js";
+import { readMeter } from "./meter.js";
+import { addView } from "./views.js";
+import { openDrawer, drawerDataChanged } from "./drawer.js";
+
 const POLL_DELAY = 600;
 const SOURCE_NAMES = { google: "Google Maps", osm: "OpenStreetMap" };
 const SOURCE_NOTES = {
@@ -12,7 +21,7 @@ let pollTimer = null;
 let searchRunning = false;  // a job is being polled
 let searchStarting = 0;     // POST /api/search calls on their way
 
-function setupFind() {
+export function setupFind() {
   $("findForm").addEventListener("submit", (e) => {
     e.preventDefault();
     startSearch($("findInput").value);
@@ -30,7 +39,7 @@ function setupFind() {
 }
 
 // A search runs, or one is on its way to the program.
-function searchBusy() {
+export function searchBusy() {
   return searchRunning || searchStarting > 0;
 }
 
@@ -53,7 +62,7 @@ function drawFindChoices() {
 // While a search runs the program refuses a second one; it is sent anyway so
 // the user reads why, and the view, its field and its choices stay on the
 // running search until the program takes the new one.
-async function startSearch(text, source = state.source) {
+export async function startSearch(text, source = state.source) {
   const query = trimSpace(text);
   if (!query) {
     $("findInput").focus();
@@ -241,3 +250,6 @@ function enterFind() {
   drawFindChoices();
   setTimeout(() => $("findInput").focus(), 30);
 }
+
+addView("find", { enter: enterFind, draw: drawFindResults });
+followSettings(drawFindChoices);

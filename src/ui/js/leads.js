@@ -1,6 +1,15 @@
 // The lead list: the pipeline bar, filters and sort, the table (at most 600
 // rows drawn), ticking, and the Import CSV and Export CSV actions.
 
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h, icon } from "./dom.js";
+import { trimSpace, cityOf } from "./text.js";
+import { toast, toastError, num, shortDate, statusPill, setStatusPill, statusVar, onControl, reloadLeads, listCache } from "./page.js";
+import { exportList } from "./downloads.js";
+import { addView, showView } from "./views.js";
+import { openDrawer } from "./drawer.js";
+
 const ROW_CAP = 600;
 const collator = new Intl.Collator();  // the user's locale
 const SORTS = {
@@ -17,16 +26,9 @@ const facts = new WeakMap();
 const rows = new WeakMap();
 let importing = false;
 
-// Per version of the page's list: the list in each sort order, the number
-// of leads with an e-mail address and the searches they came from.
+// The list in a sort order, from the page's cache of the list (page.js).
 // Filtering the sorted list keeps its order, so a keystroke filters without
 // sorting again.
-let listCache = { sorted: new Map(), withEmail: -1, queries: null };
-
-function leadsChanged() {
-  listCache = { sorted: new Map(), withEmail: -1, queries: null };
-}
-
 function sortedFacts(sort) {
   const key = SORTS[sort] ? sort : "new";
   let list = listCache.sorted.get(key);
@@ -60,7 +62,7 @@ function factsOf(lead) {
   return f;
 }
 
-function setupLeads() {
+export function setupLeads() {
   const f = state.filter;
   $("fText").addEventListener("input", () => { f.text = $("fText").value; drawLeads(); });
   $("fQuery").addEventListener("change", () => { f.query = $("fQuery").value; drawLeads(); });
@@ -92,7 +94,7 @@ function setupLeads() {
 
 // The leads that pass every filter that is set, sorted; equal leads keep the
 // order of the list as received.
-function filteredLeads() {
+export function filteredLeads() {
   const f = state.filter;
   const text = f.text.toLowerCase();
   const kept = [];
@@ -272,39 +274,8 @@ function leadRow(lead) {
   return tr;
 }
 
-let exporting = false;
-
 function exportLeads() {
   return exportList(filteredLeads());
-}
-
-// Writes the given leads to a CSV file in Downloads. The whole list goes as
-// no ids at all, which the program reads as every lead.
-async function exportList(shown) {
-  if (exporting) return;
-  if (shown.length === 0) {
-    // An empty list would mean every lead to the server.
-    toast(state.leads.length ? "No leads match these filters, so there's nothing to export." : "There are no leads to export yet.", { error: true });
-    return;
-  }
-  const ids = shown.length === state.leads.length ? [] : shown.map((l) => l.id);
-  exporting = true;
-  try {
-    const r = await api("/export", "POST", { ids });
-    savedToast("Saved " + r.count + " leads to your Downloads folder", r.path, 7000);
-  } catch (err) {
-    toastError(err);
-  } finally {
-    exporting = false;
-  }
-}
-
-// A toast for a file written to Downloads, with the action that shows it.
-function savedToast(message, path, lifetime) {
-  toast(message, {
-    lifetime,
-    action: { label: "Show file", run: () => api("/open", "POST", { folder: path }).catch(toastError) },
-  });
 }
 
 async function importLeads() {
@@ -345,3 +316,5 @@ function enterLeads() {
   drawLeads();
   reloadLeads().catch(toastError);
 }
+
+addView("leads", { enter: enterLeads, draw: drawLeads });

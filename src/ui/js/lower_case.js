@@ -2,6 +2,8 @@
 // looked up in the generated table of lower_case_table.js, which the program's
 // own table is generated with, so a preview and an export lower alike.
 
+import { LOWER_CASE_RUNS } from "./lower_case_table.js";
+
 // The simple lower-case mapping of code point `cp` (`cp` itself when it has none).
 function lowerCodePoint(cp) {
   let lo = 0;
@@ -20,7 +22,7 @@ function lowerCodePoint(cp) {
 
 // `s` with every code point lowered on its own, the way the program lowers text;
 // a lone surrogate stays as it is.
-function lowerCase(s) {
+export function lowerCase(s) {
   let out = "";
   for (const ch of s) {
     const cp = ch.codePointAt(0);

@@ -4,7 +4,7 @@
 // every step-th code point from first to last becomes itself + delta; runs
 // are sorted by first and do not overlap; other code points stay as they are.
 // Four numbers a run: first, last, delta, step.
-const LOWER_CASE_RUNS = [
+export const LOWER_CASE_RUNS = [
   0x0041, 0x005A, 32, 1,
   0x00C0, 0x00D6, 32, 1,
   0x00D8, 0x00DE, 32, 1,

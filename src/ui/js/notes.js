@@ -4,12 +4,28 @@
 // on its way; text typed meanwhile goes out when it returns, and an answer
 // never overwrites what was typed after it was sent.
 
+import { state } from "./state.js";
+import { api, pending } from "./api.js";
+import { replaceLead } from "./page.js";
+
+const NOTES_DELAY = 500;  // ms after the last keystroke before notes go out
+
+// How the drawer follows the saves: `line(id, text, error)` shows a save's
+// state under the notes of lead `id`, `redraw()` draws the open lead again
+// once its notes are stored. The drawer, which uses this module, sets both
+// when it loads.
+const shown = { line: () => {}, redraw: () => {} };
+export function showNotesWith(line, redraw) {
+  shown.line = line;
+  shown.redraw = redraw;
+}
+
 // Per lead with notes not yet saved: { text, timer, sending, again, error,
 // done }. `done` settles once nothing is scheduled or on its way; flush
 // waits for it.
-const notesSaves = new Map();
+export const notesSaves = new Map();
 
-function notesTyped(id, text) {
+export function notesTyped(id, text) {
   let save = notesSaves.get(id);
   if (!save) {
     save = { text, timer: null, sending: false, again: false, error: "", done: null, settle: null };
@@ -20,11 +36,11 @@ function notesTyped(id, text) {
   if (!save.done) save.done = pending(new Promise((resolve) => { save.settle = resolve; }));
   clearTimeout(save.timer);
   save.timer = setTimeout(() => sendNotes(id), NOTES_DELAY);
-  setNotesLine(id, "Saving…");
+  shown.line(id, "Saving…");
 }
 
 // Sends a scheduled save at once (the drawer closes or shows another lead).
-function sendNotesNow(id) {
+export function sendNotesNow(id) {
   const save = notesSaves.get(id);
   if (save && save.timer) sendNotes(id);
 }
@@ -57,14 +73,14 @@ async function sendNotes(id) {
   if (error) {
     // The typed text stays in the area and here, to be sent with the next keystroke.
     save.error = error;
-    setNotesLine(id, error, true);
+    shown.line(id, error, true);
     finishNotes(save);
     return;
   }
   notesSaves.delete(id);
   finishNotes(save);
-  setNotesLine(id, "Saved");
-  if (state.openId === id) drawDrawer();
+  shown.line(id, "Saved");
+  if (state.openId === id) shown.redraw();
 }
 
 function finishNotes(save) {
@@ -75,7 +91,7 @@ function finishNotes(save) {
 }
 
 // Forgets a lead's unsaved notes (the lead is gone).
-function dropNotes(id) {
+export function dropNotes(id) {
   const save = notesSaves.get(id);
   if (!save) return;
   clearTimeout(save.timer);

@@ -1,45 +1,15 @@
-// Page functions every view shares: building elements from data (always as
-// text, never as markup), toasts, outside links, copying, the address, date
-// and template helpers, and the changes that touch a lead wherever it shows.
+// Page functions every view shares: toasts, outside links, copying, number
+// and date formats, saving the settings, the templates, and the changes that
+// touch a lead wherever it shows.
 
-const $ = (id) => document.getElementById(id);
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h } from "./dom.js";
+import { WS } from "./text.js";
+import { serialQueue } from "./serial_queue.js";
+import { drawView } from "./views.js";
 
-// Makes an element. `attrs` keys: "class", "text", "title", "hidden", "on<event>",
-// "data-*", and any property of the element (value, checked, type, ...).
-// Children are nodes or strings; strings always become text nodes.
-function h(tag, attrs, ...children) {
-  const el = document.createElement(tag);
-  if (attrs) {
-    for (const [k, v] of Object.entries(attrs)) {
-      if (v === undefined || v === null || v === false) continue;
-      if (k === "class") el.className = v;
-      else if (k === "text") el.textContent = v;
-      else if (k.startsWith("on")) el.addEventListener(k.slice(2), v);
-      else if (k.startsWith("data-") || k.startsWith("aria-") || k === "role") el.setAttribute(k, v);
-      else el[k] = v;
-    }
-  }
-  for (const c of children) {
-    if (c === null || c === undefined || c === false) continue;
-    el.append(typeof c === "string" || typeof c === "number" ? String(c) : c);
-  }
-  return el;
-}
-
-const SVG_NS = "http://www.w3.org/2000/svg";
-
-// An icon drawn from the page's symbol sheet (index.html).
-function icon(name, cls) {
-  const svg = document.createElementNS(SVG_NS, "svg");
-  svg.setAttribute("class", "icon" + (cls ? " " + cls : ""));
-  svg.setAttribute("aria-hidden", "true");
-  const use = document.createElementNS(SVG_NS, "use");
-  use.setAttribute("href", "#i-" + name);
-  svg.append(use);
-  return svg;
-}
-
-function plural(n, one, many) {
+export function plural(n, one, many) {
   return n === 1 ? one : many;
 }
 
@@ -47,7 +17,7 @@ function plural(n, one, many) {
 
 const TOAST_LIFETIME = 4200;
 
-function toast(message, opts = {}) {
+export function toast(message, opts = {}) {
   const box = h("div", { class: "toast" + (opts.error ? " toast-error" : ""), role: opts.error ? "alert" : "status" },
     h("span", { class: "toast-text", text: message }));
   const remove = () => box.remove();
@@ -62,7 +32,7 @@ function toast(message, opts = {}) {
   return box;
 }
 
-function toastError(err) {
+export function toastError(err) {
   toast(err && err.message ? err.message : String(err), { error: true });
 }
 
@@ -71,7 +41,7 @@ function toastError(err) {
 // Hands an address to the program, which opens it in the user's browser.
 // Only web addresses and bare host names go out; anything else (a stored
 // "javascript:" or "file:" text) is refused here already.
-function openExternal(address) {
+export function openExternal(address) {
   const url = externalAddress(address);
   if (!url) {
     toast("That link can't be opened.", { error: true });
@@ -89,7 +59,7 @@ function externalAddress(address) {
 }
 
 // Opens a mailto: or tel: address that the page built itself.
-function openBuilt(url) {
+export function openBuilt(url) {
   api("/open", "POST", { url }).catch(toastError);
 }
 
@@ -105,7 +75,7 @@ document.addEventListener("click", (e) => {
 
 // ---- clipboard
 
-async function copy(text, label) {
+export async function copy(text, label) {
   try {
     await navigator.clipboard.writeText(text);
   } catch {
@@ -118,46 +88,16 @@ async function copy(text, label) {
   toast(label + " copied");
 }
 
-// ---- text helpers shared with the server's rules
-
-// White space as the program counts it: ASCII blanks and line breaks and the
-// Unicode spaces that copied names bring along.
-const WS = "\\t-\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
-const TRIM_RE = new RegExp("^[" + WS + "]+|[" + WS + "]+$", "gu");
-const WORD_RE = new RegExp("^[^" + WS + "]*", "u");
-const trimSpace = (s) => String(s || "").replace(TRIM_RE, "");
-
-function hostOf(address) {
-  const a = String(address || "");
-  try {
-    const u = new URL(a.includes("://") ? a : "https://" + a);
-    if (!u.hostname) return a;
-    return u.hostname.replace(/^www\./, "");
-  } catch {
-    return a;
-  }
-}
-
-// The city part of a postal address: the last comma-separated part that is
-// not a state code (with an optional ZIP), a ZIP or the country.
-const NOT_CITY = [/^[A-Za-z]{2}[\t\n\f\r ]*\d{0,5}(-\d{4})?$/, /^\d{5}/, /^(usa|united states)$/iu];
-function cityOf(address) {
-  let city = "";
-  for (const raw of String(address || "").split(",")) {
-    const part = trimSpace(raw);
-    if (part && !NOT_CITY.some((re) => re.test(part))) city = part;
-  }
-  return city;
-}
+// ---- numbers and dates
 
 // Formatters are made once: making one per call costs more than the
 // formatting itself, and a table draws hundreds of dates.
 const numberFormat = new Intl.NumberFormat();
 const dayFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
 const dayYearFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", year: "numeric" });
-const num = (n) => numberFormat.format(Number(n) || 0);
+export const num = (n) => numberFormat.format(Number(n) || 0);
 
-function shortDate(time) {
+export function shortDate(time) {
   const d = new Date(time);
   if (!time || isNaN(d)) return "";
   const now = new Date();
@@ -173,43 +113,39 @@ function shortDate(time) {
 // Settings saves go out one at a time, in the order they were asked for: each
 // answer is the whole public settings, so a late answer to an earlier save
 // would otherwise write a stale template list back over a newer one.
-let settingsQueue = Promise.resolve();
+const settingsQueue = serialQueue();
+
+// Drawn again after every settings answer: the find view's choices, whose key
+// notice follows whether a key is saved. The find view adds its draw when it
+// loads.
+const settingsFollowers = [];
+export function followSettings(draw) {
+  settingsFollowers.push(draw);
+}
 
 // Saves the given settings fields. The answer replaces the page's settings
-// and the find view's key notice follows it; failures go to the caller.
-function saveSettings(fields) {
-  const run = () => api("/settings", "PUT", fields).then((settings) => {
+// and the find view's choices follow it; failures go to the caller.
+export function saveSettings(fields) {
+  return settingsQueue(() => api("/settings", "PUT", fields).then((settings) => {
     state.settings = settings || {};
-    drawFindChoices();
+    for (const draw of settingsFollowers) draw();
     return state.settings;
-  });
-  const call = pending(settingsQueue.then(run, run));
-  settingsQueue = call.catch(() => undefined);
-  return call;
+  }));
 }
 
 // ---- templates
 
-function templates() {
+export function templates() {
   return Array.isArray(state.settings.templates) ? state.settings.templates : [];
 }
 
-function currentTemplate() {
+export function currentTemplate() {
   const list = templates();
   return list.find((t) => t.id === state.settings.lastTemplate) || list[0] || { id: "", name: "", subject: "", body: "" };
 }
 
-const BLANK_RE = /\[[^\[\]\n]{1,200}\]/gu;
-
-// The distinct blanks of a template, in order of first appearance.
-function templateBlanks(tpl) {
-  const seen = new Set();
-  for (const m of ((tpl.subject || "") + "\n" + (tpl.body || "")).matchAll(BLANK_RE)) seen.add(m[0]);
-  return [...seen];
-}
-
 // The first two blanks in bold, long ones cut, then "and N more".
-function blanksText(blanks) {
+export function blanksText(blanks) {
   const cut = (b) => {
     const cps = Array.from(b);
     return cps.length > 32 ? cps.slice(0, 30).join("").replace(new RegExp("[" + WS + "]+$", "u"), "") + "…]" : b;
@@ -223,36 +159,9 @@ function blanksText(blanks) {
   return frag;
 }
 
-// The contact's confidence as the program normalises it.
-function confidenceOf(lead) {
-  if (!trimSpace(lead.contactName)) return "";
-  if (lead.contactConfidence === "high" || lead.contactConfidence === "low") return lead.contactConfidence;
-  return lead.contactSource === "manual" || trimSpace(lead.contactTitle) ? "high" : "low";
-}
-
-// Lower case by the same generated table the program fills drafts with
-// (lower_case.js), so a preview and an export agree on every character.
-function lowerText(s) {
-  return lowerCase(String(s || ""));
-}
-
-const PLACEHOLDER_RE = /\{(first_name|business|category|city)\}/g;
-
-// The four placeholders filled for a lead in one left-to-right pass; the
-// values go in literally and are not scanned again.
-function fill(text, lead) {
-  const values = {
-    first_name: (confidenceOf(lead) === "high" && trimSpace(lead.contactName).match(WORD_RE)[0]) || "there",
-    business: lead.name || "",
-    category: lowerText(lead.category) || "business",
-    city: cityOf(lead.address) || "your area",
-  };
-  return String(text || "").replace(PLACEHOLDER_RE, (_, key) => values[key]);
-}
-
 // ---- leads wherever they show
 
-function statusVar(status) {
+export function statusVar(status) {
   const vars = {
     "New": "--s-new", "Contacted": "--s-contacted", "Replied": "--s-replied", "Demo booked": "--s-demo",
     "Trial": "--s-trial", "Customer": "--s-customer", "Not interested": "--s-not",
@@ -260,20 +169,31 @@ function statusVar(status) {
   return "var(" + (vars[status] || "--s-new") + ")";
 }
 
-function setLeadBadge() {
+// Per version of the page's list of leads: the list in each sort order, the
+// number of leads with an e-mail address and the searches they came from,
+// which the lead list fills as it draws. Every change of the list empties it.
+export const listCache = { sorted: new Map(), withEmail: -1, queries: null };
+
+export function leadsChanged() {
+  listCache.sorted = new Map();
+  listCache.withEmail = -1;
+  listCache.queries = null;
+}
+
+export function setLeadBadge() {
   $("leadCount").textContent = num(state.leads.length);
 }
 
-async function reloadLeads() {
+export async function reloadLeads() {
   const list = await api("/leads");
   state.leads = Array.isArray(list) ? list : [];
   leadsChanged();
   setLeadBadge();
-  if (state.view === "leads") drawLeads();
+  if (state.view === "leads") drawView("leads");
 }
 
 // A lead from the server replaces the page's copies of it.
-function replaceLead(lead) {
+export function replaceLead(lead) {
   const swap = (list) => {
     const i = list.findIndex((l) => l.id === lead.id);
     if (i >= 0) list[i] = lead;
@@ -289,7 +209,7 @@ function replaceLead(lead) {
 // several times as long to draw. One listener on the document handles every
 // selector's change.
 let statusProto = null;
-function statusPill(lead) {
+export function statusPill(lead) {
   const pill = h("button", { type: "button", class: "status-pill", "aria-label": "Status" });
   setStatusPill(pill, lead);
   return pill;
@@ -306,7 +226,7 @@ function statusSelect(lead) {
 }
 
 // Points a pill or selector at a lead: its id, its status and the colour.
-function setStatusPill(el, lead) {
+export function setStatusPill(el, lead) {
   if (el.tagName === "SELECT") {
     if (![...el.options].some((o) => o.value === lead.status)) el.prepend(h("option", { value: lead.status, text: lead.status }));
   } else {
@@ -335,7 +255,7 @@ document.addEventListener("change", (e) => {
 
 // Sends a new status. The selector shows the new colour at once; the page's
 // data change only when the server agrees.
-async function changeStatus(id, status, sel) {
+export async function changeStatus(id, status, sel) {
   const old = (state.leads.find((l) => l.id === id) || state.jobLeads.find((l) => l.id === id) || {}).status;
   if (sel) sel.style.setProperty("--status", statusVar(status));
   try {
@@ -347,7 +267,7 @@ async function changeStatus(id, status, sel) {
     for (const stripe of document.querySelectorAll("[data-stripe]")) {
       if (stripe.dataset.stripe === id) stripe.style.setProperty("--status", statusVar(lead.status));
     }
-    if (state.view === "leads") drawLeads();
+    if (state.view === "leads") drawView("leads");
   } catch (err) {
     if (sel) {
       sel.value = old;
@@ -355,4 +275,10 @@ async function changeStatus(id, status, sel) {
     }
     toastError(err);
   }
+}
+
+// A click on a control inside a row (tick box, status selector, link) works
+// that control and does not open the row's lead.
+export function onControl(e) {
+  return !!(e.target.closest && e.target.closest("input, select, button, a, label, textarea"));
 }

@@ -1,6 +1,13 @@
 // The searches view: every distinct search run so far, what it yielded,
 // whether the source has more, and "Find more" to continue one.
 
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h } from "./dom.js";
+import { toastError, num, shortDate } from "./page.js";
+import { addView, showView } from "./views.js";
+import { searchBusy, startSearch } from "./find.js";
+
 let searchesLoaded = false;  // the empty state means something only after a load
 let searchesAsked = 0;       // only the answer to the latest load is drawn
 
@@ -57,3 +64,5 @@ function findMore(rec) {
   showView("find");
   startSearch(rec.query, source);
 }
+
+addView("searches", { enter: enterSearches });

@@ -2,6 +2,16 @@
 // searches left, the find view's defaults, the e-mail template editor and the
 // data folder. Every save goes through saveSettings, one at a time in order.
 
+import { state } from "./state.js";
+import { api } from "./api.js";
+import { $, h, icon } from "./dom.js";
+import { trimSpace, templateBlanks } from "./text.js";
+import { openExternal, toast, toastError, num, saveSettings, templates, currentTemplate, blanksText } from "./page.js";
+import { serialQueue } from "./serial_queue.js";
+import { exportList } from "./downloads.js";
+import { readMeter } from "./meter.js";
+import { addView, showView } from "./views.js";
+
 const SERP_SIGNUP_URL = "https://serpapi.com/users/sign_up";
 const SERP_KEY_URL = "https://serpapi.com/manage-api-key";
 const DELETE_ARM_MS = 3500;  // how long "Click again to delete" waits
@@ -17,7 +27,14 @@ let filled = null;
 let deleteTimer = null;
 let keyAsked = 0;  // only the latest key action writes the key message line
 
-function setupSettings() {
+// What opening a template in the editor closes first: the lead drawer, which
+// uses this view and so adds its close here when it loads.
+const closedForEditing = [];
+export function closeWhenEditing(close) {
+  closedForEditing.push(close);
+}
+
+export function setupSettings() {
   $("serpSignup").addEventListener("click", () => openExternal(SERP_SIGNUP_URL));
   $("serpKeyPage").addEventListener("click", () => openExternal(SERP_KEY_URL));
   $("keySave").addEventListener("click", saveKey);
@@ -135,12 +152,7 @@ async function saveDefault(fields, done) {
 // Editor steps run one after another, so each builds its template list from
 // the answer to the step before; flush counts a step from the moment it is
 // asked for.
-let editorQueue = Promise.resolve();
-function editorStep(fn) {
-  const step = pending(editorQueue.then(fn));
-  editorQueue = step.catch(() => undefined);
-  return step;
-}
+const editorStep = serialQueue();
 
 function editedTemplate() {
   return templates().find((t) => t.id === state.tplEdit);
@@ -287,11 +299,11 @@ async function saveTemplate() {
 // Opens a template in the editor, for the drawer and the drafts dialog.
 // Unsaved changes to the template being edited are saved first; when that
 // fails the editor keeps them and shows why, and stays on that template.
-function editTemplate(id) {
+export function editTemplate(id) {
   return editorStep(async () => {
     const kept = id === state.tplEdit || (await keepEdits());
     if (kept) state.tplEdit = id;
-    if (typeof closeDrawer === "function") closeDrawer();
+    for (const close of closedForEditing) close();
     showView("settings");
     if (!kept) return;
     setMessage($("tplMsg"), "");
@@ -299,3 +311,5 @@ function editTemplate(id) {
     $("tplBody").focus();
   });
 }
+
+addView("settings", { enter: enterSettings });

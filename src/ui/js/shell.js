@@ -1,44 +1,18 @@
-// The page frame: start-up, the sidebar's navigation, search meter and quit
-// button, the keys that work everywhere, and the whole-page messages.
+// The page frame: start-up, the sidebar's navigation and quit button, the
+// keys that work everywhere, and the whole-page messages.
 
-const VIEWS = ["find", "leads", "searches", "settings"];
-const METER_LOW = 15;  // percent left below which the meter turns red
-
-function showView(view) {
-  if (!VIEWS.includes(view)) return;
-  state.view = view;
-  for (const v of VIEWS) $("view-" + v).hidden = v !== view;
-  for (const b of document.querySelectorAll(".nav-item")) b.setAttribute("aria-current", b.dataset.view === view ? "page" : "false");
-  $("main").scrollTop = 0;
-  if (view === "find") enterFind();
-  else if (view === "leads") enterLeads();
-  else if (view === "searches") enterSearches();
-  else if (view === "settings") enterSettings();
-}
-
-// The sidebar's count of SerpApi searches left. `fresh` asks SerpApi now
-// rather than the program's short cache; only then does a failure reach the
-// caller.
-async function readMeter(fresh) {
-  const meter = $("meter");
-  meter.hidden = !state.settings.hasKey;
-  if (!state.settings.hasKey) return null;
-  let usage;
-  try {
-    usage = await api("/usage" + (fresh ? "?fresh=1" : ""));
-  } catch (err) {
-    if (fresh) throw err;
-    return null;
-  }
-  const left = Number(usage.left) || 0;
-  const total = Number(usage.total) || 0;
-  const pct = total > 0 ? Math.max(0, Math.min(100, (100 * left) / total)) : 0;
-  $("meterLeft").textContent = num(left);
-  $("meterFill").style.width = pct + "%";
-  meter.classList.toggle("low", pct < METER_LOW);
-  $("meterNote").textContent = total > 0 ? "left of " + num(total) + " this month" : "left this month";
-  return usage;
-}
+import { state } from "./state.js";
+import { api, flush } from "./api.js";
+import { $, h } from "./dom.js";
+import { toast, reloadLeads } from "./page.js";
+import { showView } from "./views.js";
+import { readMeter } from "./meter.js";
+import { confirmOpen, cancelConfirm } from "./confirm.js";
+import { setupFind } from "./find.js";
+import { setupLeads } from "./leads.js";
+import { setupDrafts, draftsOpen, closeDrafts } from "./drafts.js";
+import { setupSettings } from "./settings.js";
+import { closeDrawer } from "./drawer.js";
 
 // Replaces the whole page by a centred message.
 function wholePage(title, text) {
@@ -86,7 +60,8 @@ function setupShell() {
   setupSettings();
 }
 
-async function start() {
+// Starts the page once every view has loaded (app.js).
+export async function start() {
   setupShell();
   try {
     const boot = await api("/bootstrap");
@@ -106,5 +81,3 @@ async function start() {
   document.body.classList.remove("starting");
   showView("find");
 }
-
-start();

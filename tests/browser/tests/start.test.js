@@ -39,10 +39,15 @@ test("with the token the page starts on the find view with its sidebar", async (
   assert.ok(await page.locator("#findInput").evaluate((el) => el === document.activeElement));
   // Run in the program's own window (not a browser fallback): no quit button.
   assert.equal(await page.locator("#quit").isVisible(), false);
-  // Files come with a policy that allows only the page's own files and API.
-  const res = await page.request.get(program.origin + "/app.js");
-  assert.match(res.headers()["content-security-policy"], /script-src 'self'/);
-  assert.equal(res.headers()["referrer-policy"], "no-referrer");
+  // Files come with a policy that allows only the page's own files and API:
+  // the entry module and the modules it loads, which run only as JavaScript.
+  for (const file of ["/app.js", "/js/shell.js"]) {
+    const res = await page.request.get(program.origin + file);
+    assert.equal(res.status(), 200, file);
+    assert.equal(res.headers()["content-type"], "text/javascript; charset=utf-8", file);
+    assert.match(res.headers()["content-security-policy"], /script-src 'self'/, file);
+    assert.equal(res.headers()["referrer-policy"], "no-referrer", file);
+  }
   // The fonts load from the program itself.
   assert.ok(await page.evaluate(async () => {
     await document.fonts.ready;

@@ -2,28 +2,18 @@
 // city of an address, host names, template blanks) on the cases where a
 // careless version differs from the program's.
 "use strict";
-const { test } = require("node:test");
+const { test, before } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
 const path = require("node:path");
-const vm = require("node:vm");
+const { pathToFileURL } = require("node:url");
 const { ROOT } = require("../lib/program");
 
-// page.js (after the lower-case table it uses) runs in a context of its own;
-// the rules under test touch no page.
-function pageRules() {
-  const context = vm.createContext({
-    document: { addEventListener() {}, getElementById() { return null; } },
-    state: { settings: {}, leads: [], jobLeads: [] },
-    URL, Intl,
-  });
-  const script = (name) => fs.readFileSync(path.join(ROOT, "src/ui/js", name), "utf8");
-  vm.runInContext(script("lower_case_table.js") + "\n" + script("lower_case.js") + "\n" + script("page.js") +
-    "\n;({ fill, cityOf, hostOf, templateBlanks, trimSpace });", context);
-  return vm.runInContext("({ fill, cityOf, hostOf, templateBlanks, trimSpace })", context);
-}
-
-const rules = pageRules();
+// The rules are the page's own module (with the lower-case table it imports),
+// which touches no page, so Node runs it as it is.
+let rules;
+before(async () => {
+  rules = await import(pathToFileURL(path.join(ROOT, "src/ui/js/text.js")).href);
+});
 
 test("fill: one pass, literal values, the program's greeting and fallbacks", () => {
   const body = "Hi {first_name}, {business} ({category}) in {city}. {First_Name} {name}";
