@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& e : found.emails) {
     check(!e.empty() && e.size() <= 80);
     check(e.find('@') != std::string::npos);
-    for (char c : e) check(!(c >= 'A' && c <= 'Z'));
+    for (char c : e) check(c < 'A' || c > 'Z');
     check(isValidUtf8(e));
   }
   for (const auto& [key, link] : found.socials) {

@@ -12,7 +12,7 @@ deps_build=(g++ cmake make pkg-config ca-certificates xdg-utils
 deps_test=(libgtest-dev libgmock-dev libbenchmark-dev iproute2 python3
   libreoffice-calc-nogui xvfb xauth openbox dbus dbus-x11 xdotool x11-utils desktop-file-utils)
 deps_browser=(chromium nodejs npm)
-deps_clang=(clang-19 libclang-rt-19-dev)
+deps_clang=(clang-19 libclang-rt-19-dev clang-tidy-19 clang-format-19)
 
 install_missing() {
   local wanted=("${deps_build[@]}") missing=() p

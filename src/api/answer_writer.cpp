@@ -197,7 +197,7 @@ Written writeAnswer(httplib::Stream& out, const httplib::Request& req, httplib::
   std::string lines = fmt::format("HTTP/1.1 {} {}\r\n", res.status, reasonPhrase(res.status));
   for (const auto& [name, value] : res.headers) {
     if (hasLineBreak(name) || hasLineBreak(value)) continue;
-    lines += name + ": " + value + "\r\n";
+    lines.append(name).append(": ").append(value).append("\r\n");
   }
   lines += kCRLF;
   bool ok = writeAll(out, lines);

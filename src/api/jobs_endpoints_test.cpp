@@ -174,7 +174,7 @@ TEST_F(JobsEndpointsTest, JobAnswersItsLeadsAsStoredNow) {
   std::vector<std::string> foundIds;
   for (rapidjson::SizeType i = 0; i < 3; ++i) {
     EXPECT_STREQ(leads[i]["id"].GetString(), ids[i].GetString());
-    foundIds.push_back(ids[i].GetString());
+    foundIds.emplace_back(ids[i].GetString());
   }
   EXPECT_STREQ(leads[0]["placeId"].GetString(), "a");
 

@@ -29,7 +29,7 @@ bool QuitSignal::raiseAfter(std::chrono::milliseconds delay) {
         raise();
       });
       return true;
-    } catch (const std::system_error&) {
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch)
       // No thread to be had: quitting now beats not quitting at all.
     }
   }

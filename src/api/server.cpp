@@ -137,7 +137,7 @@ Status Server::Impl::serve(App& app, std::span<const Route> routes) {
   }
   // Only announced in answers; the accept loop keeps the time itself.
   exchange_.emplace(app, routes, std::chrono::ceil<std::chrono::seconds>(options_.idleTimeout));
-  const Status result = loop_.run();
+  Status result = loop_.run();
   workers_.closeAll();
   workers_.join();
   {

@@ -16,6 +16,7 @@ struct Case {
 
 TEST(Options, Table) {
   const std::string def = "/home/u/.config/Pemberlox";
+  // clang-format off: one case a line, its fields in columns
   const Case cases[] = {
       {{}, ParsedOptions::Run, def, false, 47818, ""},
       {{"-port", "0"}, ParsedOptions::Run, def, false, 0, ""},
@@ -43,6 +44,7 @@ TEST(Options, Table) {
        "invalid boolean value \"maybe\" for -no-window: parse error"},
       {{"---port=1"}, ParsedOptions::Bad, def, false, 47818, "bad flag syntax: ---port=1"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string label;
     for (auto& a : c.args) label += a + " ";

@@ -16,7 +16,7 @@ namespace {
 // A stand-in for whatever holds the port: answers /api/ping with `body` and `status`.
 class PingServer {
  public:
-  PingServer(std::string body, int status, std::chrono::milliseconds delay = {}) {
+  PingServer(const std::string& body, int status, std::chrono::milliseconds delay = {}) {
     srv_.Get("/api/ping", [=](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(delay);
       res.status = status;

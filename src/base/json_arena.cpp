@@ -45,7 +45,8 @@ void JsonArena::addChunk(std::size_t atLeast) {
     mappedSize = size + kHugePage;
     mapping = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) throw std::bad_alloc();
-    base = reinterpret_cast<char*>(alignUp(reinterpret_cast<std::uintptr_t>(mapping), kHugePage));
+    const auto at = reinterpret_cast<std::uintptr_t>(mapping);
+    base = static_cast<char*>(mapping) + (alignUp(at, kHugePage) - at);
 #ifdef MADV_HUGEPAGE
     madvise(base, size, MADV_HUGEPAGE);  // only advice: failure costs speed, nothing else
 #endif

@@ -120,7 +120,8 @@ JsonFields& JsonFields::scalar(const char* key, const char* want, Out& out, Conv
   if (error_) return *this;
   if (const JsonValue* v = find(key)) {
     if (auto got = convert(*v)) {
-      out = std::move(*got);
+      // Out may itself be an optional, filled from the converted one.
+      out = std::move(*got);  // NOLINT(bugprone-optional-value-conversion)
     } else {
       typeError(key, *v, want);
     }

@@ -95,6 +95,8 @@ std::optional<int64_t> integralValue(const JsonNumber& n, int64_t lo, int64_t hi
   }
   const double d = n.d;
   // 2^63 is exactly representable; anything from it up is out of range.
+  // Written as "not within" so that NaN, which compares false, is refused.
+  // NOLINTNEXTLINE(readability-simplify-boolean-expr)
   if (!(d >= static_cast<double>(lo) && d < 9223372036854775808.0) || std::trunc(d) != d) {
     return std::nullopt;
   }

@@ -102,13 +102,13 @@ Timestamp Timestamp::fromUnix(int64_t sec, int32_t nsec, int32_t offsetSeconds) 
   return t;
 }
 
-std::optional<Timestamp> Timestamp::parse(std::string_view s) {
+std::optional<Timestamp> Timestamp::parse(std::string_view text) {
   size_t i = 0;
   int year, month, day, hour, minute, second;
-  if (!digits(s, &i, 4, &year) || !expect(s, &i, '-') || !digits(s, &i, 2, &month) ||
-      !expect(s, &i, '-') || !digits(s, &i, 2, &day) || !expect(s, &i, 'T', 't') ||
-      !digits(s, &i, 2, &hour) || !expect(s, &i, ':') || !digits(s, &i, 2, &minute) ||
-      !expect(s, &i, ':') || !digits(s, &i, 2, &second)) {
+  if (!digits(text, &i, 4, &year) || !expect(text, &i, '-') || !digits(text, &i, 2, &month) ||
+      !expect(text, &i, '-') || !digits(text, &i, 2, &day) || !expect(text, &i, 'T', 't') ||
+      !digits(text, &i, 2, &hour) || !expect(text, &i, ':') || !digits(text, &i, 2, &minute) ||
+      !expect(text, &i, ':') || !digits(text, &i, 2, &second)) {
     return std::nullopt;
   }
   if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 ||
@@ -116,11 +116,11 @@ std::optional<Timestamp> Timestamp::parse(std::string_view s) {
     return std::nullopt;
   }
   int32_t nsec = 0;
-  if (i < s.size() && s[i] == '.') {
+  if (i < text.size() && text[i] == '.') {
     ++i;
     int n = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      if (n < kFractionDigits) nsec = nsec * 10 + (s[i] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (n < kFractionDigits) nsec = nsec * 10 + (text[i] - '0');
       ++n;
       ++i;
     }
@@ -128,13 +128,13 @@ std::optional<Timestamp> Timestamp::parse(std::string_view s) {
     for (int k = n; k < kFractionDigits; ++k) nsec *= 10;
   }
   int offset = 0;
-  if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+  if (i < text.size() && (text[i] == 'Z' || text[i] == 'z')) {
     ++i;
-  } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    const int sign = s[i] == '-' ? -1 : 1;
+  } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    const int sign = text[i] == '-' ? -1 : 1;
     ++i;
     int oh, om;
-    if (!digits(s, &i, 2, &oh) || !expect(s, &i, ':') || !digits(s, &i, 2, &om)) {
+    if (!digits(text, &i, 2, &oh) || !expect(text, &i, ':') || !digits(text, &i, 2, &om)) {
       return std::nullopt;
     }
     if (oh > kMaxOffsetHours || om > 59) return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<Timestamp> Timestamp::parse(std::string_view s) {
   } else {
     return std::nullopt;
   }
-  if (i != s.size()) return std::nullopt;
+  if (i != text.size()) return std::nullopt;
   const int64_t local =
       daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return fromUnix(local - offset, nsec, offset);

@@ -25,7 +25,7 @@ void logCaught(const char* during, const std::string& site, const std::exception
   try {
     logLine(std::string("enrichment: ") + during + " " + site + ": " +
             (e != nullptr ? e->what() : "an exception of unknown type"));
-  } catch (...) {
+  } catch (...) {  // NOLINT(bugprone-empty-catch): nothing is left to tell it with
   }
 }
 

@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, 8> kPrincipalWords = {
 
 template <size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
-  return std::ranges::any_of(words, [&](std::string_view w) { return text.find(w) != text.npos; });
+  return std::ranges::any_of(words, [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
 }
 
 // The pages read on one site and what they gave; only the home page's links

@@ -253,7 +253,7 @@ Result<FetchedPage> PageClient::fetchPage(const Context& ctx, std::string_view u
   std::optional<std::string> referer;
   for (int request = 1;; ++request) {
     const std::string requestText = cur->text();
-    auto failed = [&](Error e) { return fail(e.wrap("get \"" + requestText + "\"")); };
+    auto failed = [&](const Error& e) { return fail(e.wrap("get \"" + requestText + "\"")); };
     if (cur->scheme != "http" && cur->scheme != "https")
       return failed(Error("unsupported protocol scheme \"" + cur->scheme + "\""));
     auto port = cur->portNumber();

@@ -375,7 +375,7 @@ TEST(PageClientTest, OnlyHttpAndHttps) {
     res.status = 302;
     res.set_header("Location", req.matches[1].str());
   });
-  for (std::string url :
+  for (const std::string& url :
        {std::string("ftp://127.0.0.1/"), std::string("file:///etc/passwd"),
         std::string("gopher://127.0.0.1:70/"), std::string("not a url"),
         server.url("/to/file:///etc/passwd"), server.url("/to/ftp://127.0.0.1:21/x"),

@@ -59,11 +59,11 @@ struct PendingLookup {
 
 }  // namespace
 
-Resolver resolveOffThread(BlockingLookup blocking, size_t maxInFlight) {
+Resolver resolveOffThread(BlockingLookup lookup, size_t maxInFlight) {
   // Counts the helper threads still running, abandoned ones included; shared
   // with them because they may outlive the caller and the resolver both.
   auto inFlight = std::make_shared<std::atomic<size_t>>(0);
-  return [blocking = std::move(blocking), inFlight, maxInFlight](
+  return [lookup = std::move(lookup), inFlight, maxInFlight](
              const Context& ctx, const std::string& host) -> Result<std::vector<IpAddress>> {
     if (ctx.done()) return fail(ctx.err());
     if (inFlight->fetch_add(1) >= maxInFlight) {
@@ -72,8 +72,8 @@ Resolver resolveOffThread(BlockingLookup blocking, size_t maxInFlight) {
     }
     auto pending = std::make_shared<PendingLookup>();
     try {
-      std::thread([pending, host, blocking, inFlight] {
-        auto r = blocking(host);
+      std::thread([pending, host, lookup, inFlight] {
+        auto r = lookup(host);
         {
           std::lock_guard lock(pending->mu);
           pending->result = std::move(r);

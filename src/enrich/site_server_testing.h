@@ -39,7 +39,7 @@ inline PageClient& testClient() {
 }
 
 // Resolves the listed names only, like a name server the test controls.
-inline Resolver fixedResolver(std::map<std::string, std::vector<std::string>> answers) {
+inline Resolver fixedResolver(const std::map<std::string, std::vector<std::string>>& answers) {
   return [answers](const Context&, const std::string& host) -> Result<std::vector<IpAddress>> {
     auto it = answers.find(lowerAscii(host));
     if (it == answers.end()) return fail("lookup " + host + ": no such host");
@@ -89,7 +89,7 @@ class TestSite {
         return;
       }
       res.status = page.status;
-      res.set_content(page.body, page.contentType.c_str());
+      res.set_content(page.body, page.contentType);
     });
     server_.svr.set_error_handler([this](const httplib::Request& req, httplib::Response&) {
       if (!req.method.empty()) return;

@@ -40,7 +40,7 @@ Result<std::string> writeExportFile(Files& files, const std::string& folder,
   // Flushed before the rename, so that a power cut cannot leave an empty file
   // in place of an earlier export.
   Status done = files.writeAndClose(*fd, tmp, data, /*flush=*/true);
-  const std::string target = joinPath(folder, name);
+  std::string target = joinPath(folder, name);
   if (done) done = files.rename(tmp, target);
   if (!done) {
     (void)files.removeFile(tmp);

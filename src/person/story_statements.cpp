@@ -157,7 +157,7 @@ bool namesThisBusiness(std::string_view object, const std::vector<std::string>& 
   for (size_t i = 0; i < words.size() && i < kMaxObjectWords; ++i) {
     const std::string_view w = words[i];
     const bool joiner = w == "&" || w == "and" || w == "of";
-    if (!joiner && !upper(w.front()) && !(w.front() >= '0' && w.front() <= '9')) break;
+    if (!joiner && !upper(w.front()) && (w.front() < '0' || w.front() > '9')) break;
     name += w;
     name += ' ';
     if (w.back() == ',' || w.back() == '.') break;

@@ -148,7 +148,7 @@ void personFinder::walkLD(const JsonValue& v, std::string_view key, std::string_
     // A Person at the top (or in "@graph") is the business's only with a job
     // title; elsewhere only under a member that makes it one of its people.
     const bool top = key.empty() || key == kGraphKey;
-    if (!mapped && !(top && !jobTitle.empty())) return;
+    if (!mapped && (!top || jobTitle.empty())) return;
     std::string name = memberString(v, "name");
     if (name.empty()) {
       name = std::string(

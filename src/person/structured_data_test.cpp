@@ -124,8 +124,8 @@ TEST(ScanStructured, AcmeLopezIsTheBusinessOfAcmeLopezRoofing) {
 // A founder nested so that the Person stands at `depth` below the top.
 std::string nestedFounder(int depth) {
   std::string json = R"({"@type":"Person","name":"Maria Lopez"})";
-  json = R"({"founder":)" + json + "}";  // the founder member: Person at depth 1
-  for (int d = 1; d < depth; ++d) json = R"({"x":)" + json + "}";
+  json = std::string(R"({"founder":)").append(json).append("}");  // Person at depth 1
+  for (int d = 1; d < depth; ++d) json = std::string(R"({"x":)").append(json).append("}");
   return ld(json);
 }
 

@@ -61,7 +61,7 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   // libcurl's own Accept and Expect headers are switched off: a directory
   // request carries only the headers named here.
   bool ok = headers.add("Accept:") && headers.add("Expect:");
-  for (const auto& [name, value] : req.headers) ok = ok && headers.add(name + ": " + value);
+  for (const auto& [name, value] : req.headers) ok = ok && headers.add(std::string(name).append(": ").append(value));
   if (!ok) return fail("curl: out of memory");
 
   Transfer t{&ctx, req.maxBody, {}, false};
@@ -108,7 +108,7 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   }
   if (run.multiError != CURLM_OK) return fail(std::string("curl: ") + curl_multi_strerror(run.multiError));
   if (!run.finished) return fail("curl: the transfer did not finish");
-  if (run.result != CURLE_OK && !(run.result == CURLE_WRITE_ERROR && t.cut)) {
+  if (run.result != CURLE_OK && (run.result != CURLE_WRITE_ERROR || !t.cut)) {
     return fail(std::string("curl: ") + curl_easy_strerror(run.result));
   }
   return DirectoryResponse{static_cast<int>(status), std::move(t.body)};

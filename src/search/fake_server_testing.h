@@ -32,7 +32,7 @@ struct RecordedRequest {
   httplib::Headers headers;
   std::string body;
 
-  bool has(const std::string& name) const { return headers.count(name) > 0; }
+  bool has(const std::string& name) const { return headers.contains(name); }
   std::string header(const std::string& name) const {
     auto it = headers.find(name);
     return it == headers.end() ? "" : it->second;
@@ -74,11 +74,11 @@ class FakeServer {
     std::lock_guard lock(mu_);
     handlers_[path] = std::move(h);
   }
-  void answer(const std::string& path, int status, std::string body,
-              std::string contentType = "application/json") {
+  void answer(const std::string& path, int status, const std::string& body,
+              const std::string& contentType = "application/json") {
     handle(path, [status, body, contentType](const httplib::Request&, httplib::Response& res) {
       res.status = status;
-      if (!body.empty()) res.set_content(body, contentType.c_str());
+      if (!body.empty()) res.set_content(body, contentType);
     });
   }
 
@@ -105,11 +105,12 @@ class SilentPeer {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 8);
+    // Should the socket not listen, port 0 makes every use of it fail.
     socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const bool listening = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                           listen(fd_, 8) == 0 &&
+                           getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    port_ = listening ? ntohs(a.sin_port) : 0;
   }
   ~SilentPeer() { close(fd_); }
   SilentPeer(const SilentPeer&) = delete;

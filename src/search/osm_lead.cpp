@@ -71,35 +71,35 @@ std::string_view osmWebsite(const OsmTags& t) {
   return firstOf({t.website, t.contactWebsite, t.url});
 }
 
-bool osmLead(const OsmElement& e, std::string_view query, Lead& lead) {
+bool osmLead(const OsmElement& e, std::string_view query, Lead& out) {
   const OsmTags& t = e.tags;
   const std::string_view name = osmName(t);
   if (name.empty()) return false;
-  lead.name = std::string(name);
-  lead.category = osmCategory(t);
-  lead.address = osmAddress(t);
-  lead.phone = std::string(osmPhone(t));
-  lead.website = std::string(osmWebsite(t));
+  out.name = std::string(name);
+  out.category = osmCategory(t);
+  out.address = osmAddress(t);
+  out.phone = std::string(osmPhone(t));
+  out.website = std::string(osmWebsite(t));
   if (std::string_view email = firstOf({t.email, t.contactEmail}); !email.empty()) {
-    lead.emails.push_back(lowerAscii(email));
+    out.emails.push_back(lowerAscii(email));
   }
   if (std::string_view fb = firstOf({t.contactFacebook, t.facebook}); !fb.empty()) {
-    lead.socials["facebook"] = std::string(fb);
+    out.socials["facebook"] = std::string(fb);
   }
   if (std::string_view ig = firstOf({t.contactInstagram, t.instagram}); !ig.empty()) {
-    lead.socials["instagram"] = std::string(ig);
+    out.socials["instagram"] = std::string(ig);
   }
   if (e.center) {
-    lead.lat = e.center->first;
-    lead.lng = e.center->second;
+    out.lat = e.center->first;
+    out.lng = e.center->second;
   } else {
-    lead.lat = e.lat;
-    lead.lng = e.lon;
+    out.lat = e.lat;
+    out.lng = e.lon;
   }
-  lead.source = "osm";
-  lead.osmId = fmt::format("{}/{}", e.type, e.id);
-  lead.mapsUrl = fmt::format("{}{}/{}", kOsmSite, e.type, e.id);
-  lead.query = std::string(query);
+  out.source = "osm";
+  out.osmId = fmt::format("{}/{}", e.type, e.id);
+  out.mapsUrl = fmt::format("{}{}/{}", kOsmSite, e.type, e.id);
+  out.query = std::string(query);
   return true;
 }
 

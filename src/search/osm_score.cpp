@@ -10,18 +10,18 @@ std::unique_ptr<RE2> keywordMatcher(std::string_view alternation) {
 }
 
 int leadScore(std::string_view name, std::string_view category, bool hasWebsite, bool hasPhone,
-              const RE2& keywords, std::string& text) {
-  text.assign(name);
-  text.push_back(' ');
-  text += category;
+              const RE2& keywords, std::string& scratch) {
+  scratch.assign(name);
+  scratch.push_back(' ');
+  scratch += category;
   int score = 0;
   size_t pos = 0;
   re2::StringPiece match;
-  while (pos < text.size() && keywords.Match(text, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+  while (pos < scratch.size() && keywords.Match(scratch, pos, scratch.size(), RE2::UNANCHORED, &match, 1)) {
     ++score;
     // Matches do not overlap; an empty one (not possible with real stems)
     // still moves on so the loop ends.
-    const size_t end = static_cast<size_t>(match.data() - text.data()) + match.size();
+    const size_t end = static_cast<size_t>(match.data() - scratch.data()) + match.size();
     pos = std::max(end, pos + 1);
   }
   return score + (hasWebsite ? 1 : 0) + (hasPhone ? 1 : 0);

@@ -130,7 +130,6 @@ TEST_F(KeyIndexTest, LeadWithoutKeysIsNeverKnown) {
 }
 
 TEST_F(KeyIndexTest, DeletedBusinessStaysRefusedAfterReopening) {
-  std::string id;
   {
     auto st = open();
     Lead l = joes();

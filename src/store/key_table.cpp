@@ -46,7 +46,7 @@ void KeyTable::insert_all(std::span<const std::string> keys, std::string_view id
     const size_t n = std::min(kAtOnce, keys.size() - from);
     size_t hashes[kAtOnce];
     for (size_t i = 0; i < n; ++i) {
-      hashes[i] = table_.hashOf(keys[from + i]);
+      hashes[i] = TextTable<IdText>::hashOf(keys[from + i]);
       table_.prefetch(hashes[i]);
     }
     for (size_t i = 0; i < n; ++i) {

@@ -64,6 +64,7 @@ void prefetchTexts(const Lead& l) {
   if (lo >= hi) return;  // every text is in the record
   if (hi - lo <= kTextStretch) {
     for (uintptr_t at = lo & ~(kLine - 1); at < hi; at += kLine) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): an address made to prefetch a line
       __builtin_prefetch(reinterpret_cast<const void*>(at));
     }
     return;

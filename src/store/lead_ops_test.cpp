@@ -137,7 +137,7 @@ TEST_F(LeadOpsTest, CopiesAreTheCallersOwn) {
   l.emails = {"a@example.com"};
   add(l);
   std::vector<Lead> copies = st->Leads();
-  copies[0].emails.push_back("b@example.com");
+  copies[0].emails.emplace_back("b@example.com");
   copies[0].socials["facebook"] = "https://facebook.com/a";
   copies[0].notes = "changed";
   Lead again = stored("a");

@@ -202,7 +202,7 @@ void sealKeyInBackup(Files& files, const std::string& backup, KeyProtector& prot
 
 }  // namespace
 
-Store::Store(std::string dataDir, StoreEnv env)
+Store::Store(std::string dataDir, const StoreEnv& env)
     : dir_(std::move(dataDir)),
       path_(joinPath(dir_, kFileName)),
       files_(*env.files),
@@ -211,10 +211,10 @@ Store::Store(std::string dataDir, StoreEnv env)
 // Not yet shared while it is opened, the store is read and indexed without
 // its lock; the leads' indexer works beside it (LeadIndexer).
 Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir,
-                                         StoreEnv env) NO_THREAD_SAFETY_ANALYSIS {
+                                         const StoreEnv& env) NO_THREAD_SAFETY_ANALYSIS {
   Files& files = *env.files;
   if (Status s = files.makeDirs(dataDir, kDirMode); !s) return fail(s.error());
-  std::unique_ptr<Store> st(new Store(dataDir, std::move(env)));
+  std::unique_ptr<Store> st(new Store(dataDir, env));
   DataFile& d = st->data_;
   const std::string backup = joinPath(st->dir_, kBackupName);
 

@@ -56,7 +56,7 @@ struct ImportResult {
 // a broken save left behind, reads leads.json, or starts a new document when
 // there is none, keeps a backup of the file as read, fills in the defaults
 // and builds the indexes. Never writes leads.json.
-Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env = {});
+Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, const StoreEnv& env = {});
 
 class Store {
  public:
@@ -137,9 +137,9 @@ class Store {
   RunEnd finishRun(const SearchRef& search, int64_t found, int64_t skipped);
 
  private:
-  friend Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, StoreEnv env);
+  friend Result<std::unique_ptr<Store>> OpenStore(const std::string& dataDir, const StoreEnv& env);
   friend class StoreTesting;
-  Store(std::string dataDir, StoreEnv env);
+  Store(std::string dataDir, const StoreEnv& env);
 
   // Writes the document through a flushed temporary file and a rename; a
   // failed write removes its partial temporary file. On any failure

@@ -268,7 +268,7 @@ TEST_F(StoreTest, BlockedSetMirrorsTheDocument) {
   ASSERT_TRUE(st);
   StoreTesting t(*st);
   EXPECT_EQ(t.blocked(), (std::unordered_set<std::string>{"tel:5125550100", "web:bobs.example"}));
-  t.data().blocked->push_back("pid:x");
+  t.data().blocked->emplace_back("pid:x");
   t.reindex();
   EXPECT_EQ(t.blocked().size(), 3u);
   EXPECT_TRUE(t.keys().empty());
@@ -298,7 +298,7 @@ TEST_F(StoreTest, SavedDocumentIsWrittenBackAsRead) {
     l.contactTitle = "Owner";
     l.contactConfidence = "high";
     d.leads.emplace().push_back(l);
-    d.blocked.emplace().push_back("tel:8085550100");
+    d.blocked.emplace().emplace_back("tel:8085550100");
     SearchRecord r;
     r.query = "cafes in Kona";
     r.key = "osm|cafes in kona";
@@ -780,6 +780,8 @@ std::optional<Status> saveInReadOnlyMount(Store& st, const std::string& dir) {
       return Status();
     case kSaveFailed:
       return fail(text);
+    default:
+      break;
   }
   return fail("the saving child exited with " + std::to_string(WEXITSTATUS(status)));
 }

@@ -137,7 +137,7 @@ class SearchProgram : public ::testing::Test {
   // The names of the leads in a JSON array.
   static std::vector<std::string> names(const JsonValue& leads) {
     std::vector<std::string> out;
-    for (const JsonValue& l : leads.GetArray()) out.push_back(l["name"].GetString());
+    for (const JsonValue& l : leads.GetArray()) out.emplace_back(l["name"].GetString());
     return out;
   }
 

@@ -152,7 +152,7 @@ std::unique_ptr<T> started(Result<std::unique_ptr<T>> r, std::string& error) {
 
 std::vector<std::string> strings(const JsonValue& array) {
   std::vector<std::string> out;
-  for (const JsonValue& v : array.GetArray()) out.push_back(v.GetString());
+  for (const JsonValue& v : array.GetArray()) out.emplace_back(v.GetString());
   return out;
 }
 

@@ -104,7 +104,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> env(std::vector<std::string> extra = {}) const {
     std::vector<std::string> e = display->env();
     e.push_back("PEMBERLOX_WINDOW_EVENTS=" + events());
-    e.push_back("LSAN_OPTIONS=suppressions=" PEMBERLOX_SOURCE_DIR "/tests/window/lsan.supp");
+    e.emplace_back("LSAN_OPTIONS=suppressions=" PEMBERLOX_SOURCE_DIR "/tests/window/lsan.supp");
     e.insert(e.end(), extra.begin(), extra.end());
     return e;
   }
@@ -194,9 +194,18 @@ TEST_F(WindowTest, ShowsTheInterfaceKeepsItsMinimumSizeAndEndsThroughQuit) {
       display->run("xwininfo -size -id " + id).find("Program supplied minimum size: 1000 by 660"),
       std::string::npos);
 
-  // Kept for a person to look at: build/artifacts/window.png.
-  size_t colours = saveWindowPicture(display->name(), std::stoul(id),
-                                     std::string(PEMBERLOX_BUILD_DIR) + "/artifacts/window.png");
+  // Kept for a person to look at: build/artifacts/window.png. WebKit may
+  // paint the page a moment after the window says it has drawn (on a busy
+  // machine, once its scripts have arrived), so the picture is taken again
+  // until it shows the interface or kPaintWait has passed.
+  constexpr auto kPaintWait = 10s;
+  size_t colours = 0;
+  for (auto end = std::chrono::steady_clock::now() + kPaintWait;;) {
+    colours = saveWindowPicture(display->name(), std::stoul(id),
+                                std::string(PEMBERLOX_BUILD_DIR) + "/artifacts/window.png");
+    if (colours > 20u || std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(200ms);
+  }
   EXPECT_GT(colours, 20u) << "the window looks blank";
 
   // Shrinking below the minimum is refused; growing is not.

@@ -39,7 +39,7 @@ struct GtkModule {
   void (*msgBox)(const char* text, const char* caption, int kind);
   // Asks the copy whose window holds kAppId on the session bus to bring it
   // forward. False when no such window can be reached.
-  bool (*activateRunning)(void);
+  bool (*activateRunning)();
 };
 
 struct WindowRequest {
@@ -65,7 +65,7 @@ struct WindowModule {
   bool (*runWindow)(const WindowRequest* request, char* why, size_t whyLen);
   // Closes the window the way the user does (the page saves first) and ends
   // the loop. Callable from any thread, also before or after runWindow.
-  void (*endLoop)(void);
+  void (*endLoop)();
 };
 
 }  // namespace pemberlox::window
