@@ -114,7 +114,8 @@ Spread pingsAmongSlowClients(int port, int n, int& connected) {
     while (!done) {
       for (int fd : slow) ::send(fd, "x", 1, MSG_NOSIGNAL);
       const auto next = Clock::now() + kDripInterval;
-      while (!done && Clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      while (!done && Clock::now() < next)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   std::vector<double> ms;
@@ -166,15 +167,17 @@ int run(int requests, int slowClients) {
     const Spread leads = keptAlive(port, "/api/leads", requests);
     std::printf("kept-alive GET /api/ping   (%d): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 requests, ping.median, ping.p99, ping.max);
-    std::printf("kept-alive GET /api/leads  (%d, %d leads): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                requests, kStoreLeads, leads.median, leads.p99, leads.max);
+    std::printf(
+        "kept-alive GET /api/leads  (%d, %d leads): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+        requests, kStoreLeads, leads.median, leads.p99, leads.max);
 
     int connected = 0;
     const Spread fresh = pingsAmongSlowClients(port, slowClients, connected);
     const double goalMs = std::chrono::duration<double, std::milli>(kFreshPingGoal).count();
-    std::printf("fresh ping with %d slow clients connected (%d pings): median %.3f ms, max %.3f ms%s\n",
-                connected, kFreshPings, fresh.median, fresh.max,
-                fresh.max < goalMs ? "" : "  ** over the 1 s goal **");
+    std::printf(
+        "fresh ping with %d slow clients connected (%d pings): median %.3f ms, max %.3f ms%s\n",
+        connected, kFreshPings, fresh.median, fresh.max,
+        fresh.max < goalMs ? "" : "  ** over the 1 s goal **");
     if (fresh.max >= goalMs || connected < slowClients) failed = 1;
 
     (*server)->close();

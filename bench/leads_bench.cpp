@@ -36,10 +36,10 @@
 #include "api/server.h"
 #include "app/heap.h"
 #include "base/ids.h"
-#include "store/store.h"
-#include "store/store_testing.h"
 #include "fresh_process.h"
 #include "proc_memory.h"
+#include "store/store.h"
+#include "store/store_testing.h"
 
 namespace pemberlox {
 namespace {
@@ -278,8 +278,7 @@ int run(int leads, int runs, bool keep) {
   std::vector<std::string> ids;
   {
     StoreTesting t(*store);
-    for (size_t i = 0; i < 50; ++i)
-      ids.push_back(t.data().leads->at(i * (leads / 50)).id);
+    for (size_t i = 0; i < 50; ++i) ids.push_back(t.data().leads->at(i * (leads / 50)).id);
   }
 
   App app(*store, kToken, dir);
@@ -328,7 +327,8 @@ int run(int leads, int runs, bool keep) {
   const double g = median(get), s = median(save), p = median(patch);
   std::printf("leads_bench: %d leads, data file %.1f MB, %d runs (medians)\n", leads, fileMB, runs);
   std::printf("%-44s %10.1f ms, %.1f MB answered\n", "GET /api/leads", g, answerBytes / 1e6);
-  std::printf("%-44s %10.1f ms\n", "  the same, the client keeping the body whole", median(getKept));
+  std::printf("%-44s %10.1f ms\n", "  the same, the client keeping the body whole",
+              median(getKept));
   std::printf("%-44s %10.1f ms\n", "Save (floor of a PATCH)", s);
   std::printf("%-44s %10.1f ms\n", "PATCH /api/leads/{id}", p);
   std::printf("PATCH / save = %.2f, goal <= %.1f: %s\n", p / s, kPatchGoalFactor,

@@ -26,10 +26,10 @@
 
 #include "app/heap.h"
 #include "base/files.h"
-#include "fresh_process.h"
-#include "proc_memory.h"
 #include "base/ids.h"
 #include "base/json_writer.h"
+#include "fresh_process.h"
+#include "proc_memory.h"
 #include "store/records_json.h"
 #include "store/store.h"
 #include "store/store_testing.h"

@@ -11,7 +11,8 @@
 
 namespace pemberlox {
 
-inline std::vector<std::filesystem::path> inputFiles(const std::vector<std::filesystem::path>& args) {
+inline std::vector<std::filesystem::path> inputFiles(
+    const std::vector<std::filesystem::path>& args) {
   std::vector<std::filesystem::path> files;
   for (const auto& p : args) {
     if (std::filesystem::is_directory(p)) {

@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
-  const auto inputs = pemberlox::inputFiles(std::vector<std::filesystem::path>(argv + 1, argv + argc));
+  const auto inputs =
+      pemberlox::inputFiles(std::vector<std::filesystem::path>(argv + 1, argv + argc));
   if (inputs.empty()) {
     std::fprintf(stderr, "no inputs\n");
     return 1;

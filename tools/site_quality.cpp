@@ -182,7 +182,8 @@ bool titleRight(const std::string& found, const Labels& label) {
 // Points absolute links to the site's own domain (with or without "www.") at
 // our server.
 std::string servedBody(const std::string& body, const std::string& host, int port) {
-  const RE2 own("(?i)(?:https?:)?//((?:www\\.)?" + RE2::QuoteMeta(bareHost(host)) + ")\\b(?::\\d+)?");
+  const RE2 own("(?i)(?:https?:)?//((?:www\\.)?" + RE2::QuoteMeta(bareHost(host)) +
+                ")\\b(?::\\d+)?");
   std::string out = body;
   RE2::GlobalReplace(&out, own, "http://\\1:" + std::to_string(port));
   return out;
@@ -196,7 +197,9 @@ struct Tally {
     labelled += l;
   }
   std::string figures() const {
-    auto pct = [](int a, int b) { return b == 0 ? std::string("  -  ") : fmt::format("{:5.1f}", 100.0 * a / b); };
+    auto pct = [](int a, int b) {
+      return b == 0 ? std::string("  -  ") : fmt::format("{:5.1f}", 100.0 * a / b);
+    };
     return fmt::format("precision {}% ({}/{})  recall {}% ({}/{})", pct(right, found), right, found,
                        pct(right, labelled), right, labelled);
   }
@@ -256,7 +259,8 @@ int run(const fs::path& root, bool verbose) {
 
     int eRight = 0;
     for (const std::string& e : got.emails) eRight += s.labels.emails.contains(e) ? 1 : 0;
-    emails.add(static_cast<int>(got.emails.size()), eRight, static_cast<int>(s.labels.emails.size()));
+    emails.add(static_cast<int>(got.emails.size()), eRight,
+               static_cast<int>(s.labels.emails.size()));
 
     int sRight = 0;
     for (const auto& [key, link] : got.socials) {
@@ -275,13 +279,14 @@ int run(const fs::path& root, bool verbose) {
     const std::string foundName = named ? got.person->name : "-";
     std::printf("%-28s %d/%zu/%zu     %d/%zu/%zu     %-26s %-26s %s%s\n", s.folder.c_str(), eRight,
                 got.emails.size(), s.labels.emails.size(), sRight, got.socials.size(),
-                s.labels.socials.size(), (foundName + (named ? (nameRight ? " ok" : " WRONG") : ""))
-                                             .c_str(),
+                s.labels.socials.size(),
+                (foundName + (named ? (nameRight ? " ok" : " WRONG") : "")).c_str(),
                 s.labels.name.value_or("-").c_str(), named ? got.person->title.c_str() : "",
                 nameRight ? (titleOk ? " (ok)" : " (off)") : "");
     if (verbose) {
       for (const std::string& e : got.emails) std::printf("    e-mail %s\n", e.c_str());
-      for (const auto& [key, link] : got.socials) std::printf("    %s %s\n", key.c_str(), link.c_str());
+      for (const auto& [key, link] : got.socials)
+        std::printf("    %s %s\n", key.c_str(), link.c_str());
     }
   }
   std::printf("\n(e-mails and socials: right/found/labelled)\n");

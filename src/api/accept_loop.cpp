@@ -91,7 +91,8 @@ Status AcceptLoop::run() {
     if (!result) break;
     takeReturned();
     const auto now = Clock::now();
-    while (!deadlines_.empty() && deadlines_.begin()->first <= now) drop(deadlines_.begin()->second);
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now)
+      drop(deadlines_.begin()->second);
   }
   waiting_.clear();
   deadlines_.clear();

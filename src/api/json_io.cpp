@@ -108,9 +108,8 @@ void writeStreamedJSON(httplib::Response& res,
                        const std::function<std::optional<Error>(JsonWriter&)>& write) {
   auto answer = std::make_shared<StreamedAnswer>();
   try {
-    answer->encoder = std::thread([pieces = &answer->pieces, write] {
-      encodeInPieces(*pieces, write);
-    });
+    answer->encoder =
+        std::thread([pieces = &answer->pieces, write] { encodeInPieces(*pieces, write); });
   } catch (const std::system_error&) {
     // No thread to be had: the answer is encoded here, before it is sent.
     encodeInPieces(answer->pieces, write);

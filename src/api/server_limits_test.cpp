@@ -263,10 +263,10 @@ TEST_F(ServerTest, CallersTheGuardsTurnAwayAreAnsweredBeforeTheirBodyIsRead) {
     std::string head;
   } cases[] = {
       {"no token", "PUT /api/settings HTTP/1.1\r\nHost: " + host() + "\r\n" + length},
-      {"a wrong token", "POST /api/quit HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: nope\r\n" +
-                            length},
-      {"a foreign host", "POST /api/quit HTTP/1.1\r\nHost: example.com\r\nX-Token: " + token() +
-                             "\r\n" + length},
+      {"a wrong token",
+       "POST /api/quit HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: nope\r\n" + length},
+      {"a foreign host",
+       "POST /api/quit HTTP/1.1\r\nHost: example.com\r\nX-Token: " + token() + "\r\n" + length},
   };
   for (const Case& c : cases) {
     // Only the head and the first bytes of the body are sent; the rest never comes.
@@ -280,8 +280,9 @@ TEST_F(ServerTest, CallersTheGuardsTurnAwayAreAnsweredBeforeTheirBodyIsRead) {
   EXPECT_FALSE(app_->quit.waitFor(milliseconds(300)));
 
   // With the token, the body is read and the call made.
-  const std::string quit = "POST /api/quit HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " +
-                           token() + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+  const std::string quit = "POST /api/quit HTTP/1.1\r\nHost: " + host() +
+                           "\r\nX-Token: " + token() +
+                           "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
   EXPECT_THAT(rawExchange(port(), quit), StartsWith("HTTP/1.1 200"));
   EXPECT_TRUE(app_->quit.waitFor(milliseconds(2000)));
 }

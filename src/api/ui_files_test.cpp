@@ -42,7 +42,8 @@ TEST(UIFiles, EveryAnswerCarriesThePolicyAndNoReferrer) {
   }
   EXPECT_EQ(serve("/index.html?t=abc").get_header_value("Location"), "/?t=abc");
   EXPECT_EQ(serve("/missing.js").status, 404);
-  EXPECT_EQ(serve("/notes/readme.txt").get_header_value("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(serve("/notes/readme.txt").get_header_value("Content-Type"),
+            "text/plain; charset=utf-8");
 }
 
 std::string readFile(const std::string& path) {
@@ -60,8 +61,9 @@ std::set<std::string> embeddedNames() {
 // of src/ui/js among them, and the fonts whole (the assembler pulls them in).
 TEST(UIFiles, TheProgramCarriesThePageWhole) {
   const std::set<std::string> names = embeddedNames();
-  for (const char* name : {"index.html", "app.js", "app.css", "icon.svg", "fonts/bricolage.woff2",
-                           "fonts/plex-400.woff2", "fonts/plex-500.woff2", "fonts/plex-600.woff2"}) {
+  for (const char* name :
+       {"index.html", "app.js", "app.css", "icon.svg", "fonts/bricolage.woff2",
+        "fonts/plex-400.woff2", "fonts/plex-500.woff2", "fonts/plex-600.woff2"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
   const std::filesystem::path scripts = std::filesystem::path(PEMBERLOX_UI_DIR) / "js";
@@ -71,7 +73,8 @@ TEST(UIFiles, TheProgramCarriesThePageWhole) {
     }
   }
   for (const EmbeddedFile& f : uiFiles()) {
-    EXPECT_EQ(f.data, readFile(std::string(PEMBERLOX_UI_DIR) + "/" + std::string(f.path))) << f.path;
+    EXPECT_EQ(f.data, readFile(std::string(PEMBERLOX_UI_DIR) + "/" + std::string(f.path)))
+        << f.path;
   }
 }
 

@@ -13,7 +13,9 @@ bool offDisplay = false;  // main thread only, like everything here
 
 }  // namespace
 
-void keepOffDisplay() { offDisplay = true; }
+void keepOffDisplay() {
+  offDisplay = true;
+}
 
 bool hasDisplay() {
   auto set = [](const char* name) {
@@ -35,6 +37,8 @@ void msgBox(const std::string& text, const std::string& caption, MsgBoxKind kind
                 kind == MsgBoxKind::Error ? window::kBoxError : window::kBoxInformation);
 }
 
-bool shellOpen(const std::string& target) { return launchDefault(target).has_value(); }
+bool shellOpen(const std::string& target) {
+  return launchDefault(target).has_value();
+}
 
 }  // namespace pemberlox

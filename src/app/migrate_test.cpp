@@ -26,8 +26,9 @@ void put(const fs::path& p, const std::string& s) {
 class CopyOldLeads : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("migrate-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() /
+           ("migrate-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "Pemberlox");
   }

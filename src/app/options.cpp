@@ -42,7 +42,8 @@ std::string optionSummary(const std::string& defaultDataDir) {
       defaultDataDir, kDefaultPort);
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& args, const std::string& defaultDataDir) {
+ParsedOptions parseOptions(const std::vector<std::string>& args,
+                           const std::string& defaultDataDir) {
   ParsedOptions r;
   r.options.dataDir = defaultDataDir;
   auto bad = [&](std::string complaint) {

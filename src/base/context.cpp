@@ -30,7 +30,9 @@ struct Context::State {
   }
 };
 
-Context Context::background() { return Context(std::make_shared<State>()); }
+Context Context::background() {
+  return Context(std::make_shared<State>());
+}
 
 Context Context::withCancel() const {
   auto child = std::make_shared<State>();
@@ -57,7 +59,9 @@ Context Context::withTimeout(Clock::duration timeout) const {
   return withDeadline(Clock::now() + timeout);
 }
 
-void Context::cancel() const { s_->cancel(); }
+void Context::cancel() const {
+  s_->cancel();
+}
 
 bool Context::done() const {
   std::lock_guard lock(s_->mu);

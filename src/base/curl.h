@@ -68,7 +68,7 @@ class CurlHandlePool {
 
 // How a transfer run by runTransfer ended.
 struct CurlOutcome {
-  bool finished = false;   // curl reported the transfer done, with `result`
+  bool finished = false;  // curl reported the transfer done, with `result`
   CURLcode result = CURLE_OK;
   bool cancelled = false;  // the context ended first
   CURLMcode multiError = CURLM_OK;

@@ -73,6 +73,8 @@ using Status = Result<void>;
 inline std::unexpected<Error> fail(std::string text, Error::Kind kind = Error::Kind::kOther) {
   return std::unexpected(Error(std::move(text), kind));
 }
-inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
+inline std::unexpected<Error> fail(Error e) {
+  return std::unexpected(std::move(e));
+}
 
 }  // namespace pemberlox

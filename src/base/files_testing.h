@@ -22,7 +22,8 @@ class FaultyFiles : public Files {
   explicit FaultyFiles(Files& inner = realFiles()) : inner_(inner) {}
 
   // writeFile, writeFilePieces and writeAndClose write only the first `n`
-  // bytes of their data, then fail with ENOSPC ("write <path>: no space left on device"), leaving the partial file.
+  // bytes of their data, then fail with ENOSPC ("write <path>: no space left on device"), leaving
+  // the partial file.
   void failWritesAfter(std::size_t n) {
     std::lock_guard lock(mu_);
     writeLimit_ = n;

@@ -13,18 +13,20 @@ Error addressError(std::string_view hostPort, std::string_view why) {
 
 Result<HostPort> splitHostPort(std::string_view hostPort) {
   const size_t colon = hostPort.rfind(':');
-  if (colon == std::string_view::npos) return fail(addressError(hostPort, "missing port in address"));
+  if (colon == std::string_view::npos)
+    return fail(addressError(hostPort, "missing port in address"));
   std::string_view host;
   // Where a stray "[" or "]" would be out of place.
   size_t openFrom = 0;
   size_t closeFrom = 0;
   if (hostPort.front() == '[') {
     const size_t end = hostPort.find(']');
-    if (end == std::string_view::npos) return fail(addressError(hostPort, "missing ']' in address"));
+    if (end == std::string_view::npos)
+      return fail(addressError(hostPort, "missing ']' in address"));
     if (end + 1 != colon) {
       const bool colonNext = end + 1 < hostPort.size() && hostPort[end + 1] == ':';
-      return fail(addressError(hostPort, colonNext ? "too many colons in address"
-                                             : "missing port in address"));
+      return fail(addressError(
+          hostPort, colonNext ? "too many colons in address" : "missing port in address"));
     }
     host = hostPort.substr(1, end - 1);
     openFrom = 1;

@@ -26,8 +26,12 @@ std::string randomHex(size_t bytes) {
 
 }  // namespace
 
-std::string newID() { return randomHex(8); }
-std::string newToken() { return randomHex(16); }
+std::string newID() {
+  return randomHex(8);
+}
+std::string newToken() {
+  return randomHex(16);
+}
 
 bool constantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

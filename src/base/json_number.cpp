@@ -14,7 +14,9 @@ namespace {
 // cannot overflow.
 constexpr int64_t kExponentCap = 1'000'000'000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Whether a number that no double holds (std::from_chars said out of range)
 // is too large rather than too close to zero: written as 0.d1d2... x 10^p

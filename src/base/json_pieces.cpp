@@ -143,9 +143,10 @@ class PieceStream : public ReadOnlyStream {
 // copied at once.
 template <>
 template <>
-inline void
-rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::
-    ScanCopyUnescapedString(pemberlox::PieceStream& is, StackStream<char>& os) {
+inline void rapidjson::GenericReader<
+    rapidjson::UTF8<>, rapidjson::UTF8<>,
+    rapidjson::CrtAllocator>::ScanCopyUnescapedString(pemberlox::PieceStream& is,
+                                                      StackStream<char>& os) {
   is.copyStringTextTo(os);
 }
 

@@ -93,7 +93,8 @@ TEST(ParseJSONInPiecesTest, RefusesWhatAWholeReadWouldRepairOrRefuse) {
   };
   for (const Case& c : cases) {
     for (size_t pieceBytes : {1u, 2u, 3u, 4u, 64u}) {
-      EXPECT_EQ(inPieces(c.text, pieceBytes), std::nullopt) << c.what << ", pieces of " << pieceBytes;
+      EXPECT_EQ(inPieces(c.text, pieceBytes), std::nullopt)
+          << c.what << ", pieces of " << pieceBytes;
     }
   }
   // What follows the value is left alone when the rest does not matter.

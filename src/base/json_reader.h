@@ -25,8 +25,8 @@ namespace pemberlox {
 
 // What may stand after the first JSON value of a text.
 enum class JsonRest {
-  kIgnored,        // anything: request bodies and services' answers
-  kWhiteSpaceOnly, // a whole document, such as the data file
+  kIgnored,         // anything: request bodies and services' answers
+  kWhiteSpaceOnly,  // a whole document, such as the data file
 };
 
 // Parses the first JSON value of `text` into `doc`; on an error `doc` keeps

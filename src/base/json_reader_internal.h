@@ -68,6 +68,8 @@ class EventsAdapter : public NumbersAsTextOnly {
   JsonEvents& events_;
 };
 
-inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool isJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace pemberlox::json_internal

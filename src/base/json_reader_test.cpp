@@ -113,7 +113,9 @@ struct NumberCase {
   std::variant<int64_t, uint64_t, double, std::string> want;
 };
 
-std::string digits(size_t n, char d) { return std::string(n, d); }
+std::string digits(size_t n, char d) {
+  return std::string(n, d);
+}
 
 void expectNumber(const NumberCase& c) {
   const std::string shown = c.text.size() > 80 ? c.text.substr(0, 80) + "..." : c.text;

@@ -69,8 +69,9 @@ size_t skipPlain(const unsigned char* p, size_t i, size_t n) {
   }
   if (n >= 8) {
     // The whole text as two eight-byte halves, the second ending at n.
-    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+    const __m128i v =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
     const unsigned mask = unplainMask(v);
     const unsigned at = ((mask & 0xFFu) | ((mask >> 8) << (n - 8))) & (~0u << i);
     return at == 0 ? n : std::countr_zero(at);

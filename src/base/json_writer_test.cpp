@@ -62,13 +62,18 @@ TEST(JsonWriterTest, EscapesAreFoundAtEveryPlaceInLongText) {
   struct Special {
     std::string in, want;
   } specials[] = {
-      {"\"", "\\\""},          {"\\", "\\\\"},     {"<", "\\u003c"},
-      {">", "\\u003e"},          {"&", "\\u0026"},       {"\n", "\\n"},
-      {std::string(1, '\x01'), "\\u0001"},              {std::string(1, '\x1f'), "\\u001f"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"<", "\\u003c"},
+      {">", "\\u003e"},
+      {"&", "\\u0026"},
+      {"\n", "\\n"},
+      {std::string(1, '\x01'), "\\u0001"},
+      {std::string(1, '\x1f'), "\\u001f"},
       {"\xc3\xa9", "\xc3\xa9"},  // é, kept as it is
       {"\xe2\x80\xa8", "\\u2028"},
-      {"\xff", "\\ufffd"},        // no sequence starts with it
-      {"\x7f", "\x7f"},            // DEL is plain text in JSON
+      {"\xff", "\\ufffd"},  // no sequence starts with it
+      {"\x7f", "\x7f"},     // DEL is plain text in JSON
       {" ", " "},
   };
   for (const Special& sp : specials) {

@@ -3,9 +3,7 @@
 #include "base/utf8.h"
 
 namespace pemberlox {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string decodeCFEmail(std::string_view hex) {
   if (hex.size() % 2 != 0 || hex.size() < 4) return {};

@@ -16,8 +16,8 @@
 
 #include "base/files_testing.h"
 #include "enrich/site_server_testing.h"
-#include "store/temp_dir_testing.h"
 #include "store/store_testing.h"
+#include "store/temp_dir_testing.h"
 #include "store/test_store_testing.h"
 
 namespace pemberlox {
@@ -239,11 +239,12 @@ TEST_F(EnrichAllTest, WhatAWorkerCatchesIsLoggedAndTheOthersGoOn) {
   const Lead b = addLead("Site One", site.url(siteName(1)));
   int calls = 0;
   ::testing::internal::CaptureStderr();
-  EnrichAll(Context::background(), *store, {a, b},
-            [&calls](int64_t, int64_t) {
-              if (++calls == 1) throw std::runtime_error("progress display gone");
-            },
-            poolClient());
+  EnrichAll(
+      Context::background(), *store, {a, b},
+      [&calls](int64_t, int64_t) {
+        if (++calls == 1) throw std::runtime_error("progress display gone");
+      },
+      poolClient());
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(log, testing::HasSubstr("enrichment: progress report after"));
   EXPECT_THAT(log, testing::HasSubstr(": progress display gone"));

@@ -19,8 +19,8 @@ constexpr std::string_view kHttp = "http://";
 // Words of a link that promise a page about the people behind a business,
 // best first; a link's rank is the index of the first group it matches.
 constexpr std::array<std::string_view, 10> kPeopleWords = {
-    "team", "owner", "meet", "leadership", "founder", "provider", "doctor", "physician",
-    "attorney", "lawyer"};
+    "team",     "owner",  "meet",      "leadership", "founder",
+    "provider", "doctor", "physician", "attorney",   "lawyer"};
 constexpr std::array<std::string_view, 2> kAboutWords = {"about", "profile"};
 constexpr std::array<std::string_view, 2> kStoryWords = {"story", "who"};
 constexpr int kUnrankedLink = 3;
@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, 8> kPrincipalWords = {
 
 template <size_t N>
 bool containsAny(std::string_view text, const std::array<std::string_view, N>& words) {
-  return std::ranges::any_of(words, [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
+  return std::ranges::any_of(
+      words, [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
 }
 
 // The pages read on one site and what they gave; only the home page's links

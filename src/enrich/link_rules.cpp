@@ -25,7 +25,8 @@ struct PostPaths {
 };
 const PostPaths kPostPaths[] = {
     {"instagram", {"p", "reel", "reels", "tv", "stories", "explore"}, {}},
-    {"facebook", {"permalink.php", "photo.php", "photo", "story.php", "watch", "events"},
+    {"facebook",
+     {"permalink.php", "photo.php", "photo", "story.php", "watch", "events"},
      {"posts", "photos", "videos", "reel"}},
     {"x", {"i"}, {"status"}},
     {"youtube", {"watch", "embed", "shorts", "live", "playlist"}, {}},

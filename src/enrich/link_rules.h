@@ -32,9 +32,9 @@ inline constexpr std::array<SocialHost, 8> socialHosts = {{
 // their doctors and lawyers ("Our Providers", "Meet the Doctor", "Attorney
 // Profile").
 inline constexpr std::array<std::string_view, 19> aboutWords = {
-    "about",      "team",       "staff",     "our story", "our-story", "story",       "meet",
-    "who we are", "who-we-are", "leadership", "owner",    "people",    "our company", "founder",
-    "provider",   "doctor",     "physician", "attorney",  "profile"};
+    "about",      "team",       "staff",      "our story", "our-story", "story",       "meet",
+    "who we are", "who-we-are", "leadership", "owner",     "people",    "our company", "founder",
+    "provider",   "doctor",     "physician",  "attorney",  "profile"};
 
 // Phrases that mark a link as leading to a page with contact details.
 inline constexpr std::array<std::string_view, 3> contactWords = {"contact", "about",

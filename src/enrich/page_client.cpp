@@ -75,7 +75,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* userp) {
     if (colon == std::string_view::npos) return len;
     std::string_view name = line.substr(0, colon);
     std::string_view value = trimSpace(line.substr(colon + 1));
-    if (equalFoldAscii(name, "Content-Type") && !t->contentType) t->contentType = std::string(value);
+    if (equalFoldAscii(name, "Content-Type") && !t->contentType)
+      t->contentType = std::string(value);
     if (equalFoldAscii(name, "Location") && !t->location) t->location = std::string(value);
     return len;
   }
@@ -170,10 +171,9 @@ Status perform(CurlHandle& h, const URL& url, const DialTarget& target,
   }
   if (!listed) return fail("curl: out of memory");
 
-  const auto remainingMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          ctx.remaining().value_or(options.fetchTimeout))
-          .count();
+  const auto remainingMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               ctx.remaining().value_or(options.fetchTimeout))
+                               .count();
   if (ctx.done() || remainingMs <= 0) return fail(ctx.err());
   const long handshakeMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(options.handshakeTimeout).count();

@@ -65,7 +65,8 @@ void forEachMatch(std::string_view text, const RE2& re, F&& f) {
 // `html` without its dead markup, kept in `storage` when there was any to
 // remove; most pages need no copy.
 std::string_view withoutDeadMarkup(std::string_view html, std::string& storage) {
-  if (html.find("<!--") == std::string_view::npos && html.find("template") == std::string_view::npos) {
+  if (html.find("<!--") == std::string_view::npos &&
+      html.find("template") == std::string_view::npos) {
     return html;
   }
   storage.assign(html);
@@ -134,7 +135,9 @@ class Scanner {
 
     if (auto key = socialKey(host)) {
       // Share buttons and widgets point at the service, not at the business.
-      if (!isProfilePath(path) || isPostPath(*key, path) || found_.socials.contains(std::string(*key))) return;
+      if (!isProfilePath(path) || isPostPath(*key, path) ||
+          found_.socials.contains(std::string(*key)))
+        return;
       found_.socials.emplace(*key, link->textWithoutQueryAndFragment());
       return;
     }

@@ -192,22 +192,26 @@ TEST(ScanPageTest, PostsAreNotProfiles) {
   } cases[] = {
       {"instagram", "https://www.instagram.com/p/BcX1yZ/", "https://www.instagram.com/hive.salon/"},
       {"instagram", "https://instagram.com/reel/Cq9/", "https://instagram.com/hive.salon"},
-      {"facebook", "https://www.facebook.com/HiveSalon/posts/123", "https://www.facebook.com/HiveSalon"},
+      {"facebook", "https://www.facebook.com/HiveSalon/posts/123",
+       "https://www.facebook.com/HiveSalon"},
       {"facebook", "https://www.facebook.com/permalink.php?story_fbid=1",
        "https://www.facebook.com/pages/Hive-Salon/1855"},
-      {"facebook", "https://www.facebook.com/HiveSalon/photos/a.1/2/", "https://facebook.com/HiveSalon/"},
+      {"facebook", "https://www.facebook.com/HiveSalon/photos/a.1/2/",
+       "https://facebook.com/HiveSalon/"},
       {"x", "https://twitter.com/hivesalon/status/99", "https://twitter.com/hivesalon"},
       {"youtube", "https://www.youtube.com/watch?v=abc", "https://www.youtube.com/@hivesalon"},
       {"youtube", "https://www.youtube.com/embed/abc", "https://www.youtube.com/channel/UC1"},
       {"tiktok", "https://www.tiktok.com/@hive/video/71", "https://www.tiktok.com/@hive"},
-      {"linkedin", "https://www.linkedin.com/posts/hive_1", "https://www.linkedin.com/company/hive"},
+      {"linkedin", "https://www.linkedin.com/posts/hive_1",
+       "https://www.linkedin.com/company/hive"},
   };
   for (const Case& c : cases) {
-    const std::string body = std::string("<a href=\"") + c.post + "\">post</a><a href=\"" +
-                             c.profile + "\">profile</a>";
+    const std::string body =
+        std::string("<a href=\"") + c.post + "\">post</a><a href=\"" + c.profile + "\">profile</a>";
     auto f = scan(body);
     ASSERT_TRUE(f.socials.contains(c.key)) << c.post;
-    EXPECT_EQ(f.socials.at(c.key), std::string(c.profile).substr(0, std::string(c.profile).find('?')))
+    EXPECT_EQ(f.socials.at(c.key),
+              std::string(c.profile).substr(0, std::string(c.profile).find('?')))
         << c.post;
   }
 }

@@ -40,7 +40,9 @@ class ContextRelease {
 
 }  // namespace
 
-std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
+std::thread startThread(std::function<void()> body) {
+  return std::thread(std::move(body));
+}
 
 struct JobRunner::Run {
   const Job& job;
@@ -48,7 +50,7 @@ struct JobRunner::Run {
   const SearchRef search;
   const size_t target;
   std::vector<Lead> found = {};  // what this run took into the store, in order
-  int64_t skipped = 0;      // this run's page results dropped as duplicates
+  int64_t skipped = 0;           // this run's page results dropped as duplicates
   std::string nextParams = {};   // where the source continues
   bool exhausted = false;
   std::string serpApiKey = {};
@@ -77,7 +79,8 @@ JobRunner::~JobRunner() {
 
 Result<Job> JobRunner::Start(std::string_view query, std::string_view source, int64_t count) {
   const std::string_view text = trimSpace(query);
-  if (text.empty()) return std::unexpected(Error::user(std::string(kEmptyQueryMessage), Error::Kind::kConflict));
+  if (text.empty())
+    return std::unexpected(Error::user(std::string(kEmptyQueryMessage), Error::Kind::kConflict));
   const std::string_view src = source == kSourceOsm ? kSourceOsm : kSourceGoogle;
   const int64_t target = count >= kMinTarget && count <= kMaxTarget ? count : kDefaultTarget;
 
@@ -225,7 +228,8 @@ void JobRunner::enrichFound(Run& r) {
   // the disk yet, and the user can free room before the next save.
   std::optional<std::string> saveFailure;
   if (!r.lastSave) {
-    saveFailure = std::string(kUnsavedStart) + r.lastSave.error().shown() + std::string(kUnsavedEnd);
+    saveFailure =
+        std::string(kUnsavedStart) + r.lastSave.error().shown() + std::string(kUnsavedEnd);
   }
   update(id, [&saveFailure](Job& j) {
     j.state = kStateDone;

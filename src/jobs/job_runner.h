@@ -78,8 +78,7 @@ class JobRunner {
   // `timeLimit` bounds each run and `start` starts its thread; only tests
   // pass others than these defaults.
   JobRunner(Store& store, GoogleSearchFn googleSearch, OsmSearchFn osmSearch, EnrichFn enrich,
-            Context::Clock::duration timeLimit = kJobTimeLimit,
-            StartThreadFn start = startThread);
+            Context::Clock::duration timeLimit = kJobTimeLimit, StartThreadFn start = startThread);
   // Waits for the running job, if any, to end.
   ~JobRunner();
   JobRunner(const JobRunner&) = delete;

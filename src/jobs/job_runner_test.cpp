@@ -328,13 +328,14 @@ TEST_F(JobRunnerTest, OneJobAtATime) {
 TEST_F(JobRunnerTest, AThreadThatCannotStartFailsTheStartAndNothingElse) {
   // The system gives a thread to the first run only.
   int starts = 0;
-  JobRunner runner(*store, fakes.google(), fakes.osm(), fakes.enrich(), kJobTimeLimit,
-                   [&starts](std::function<void()> body) {
-                     if (++starts > 1) {
-                       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                     }
-                     return std::thread(std::move(body));
-                   });
+  JobRunner runner(
+      *store, fakes.google(), fakes.osm(), fakes.enrich(), kJobTimeLimit,
+      [&starts](std::function<void()> body) {
+        if (++starts > 1) {
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::thread(std::move(body));
+      });
   fakes.script(page({}));
   Result<Job> first = runner.Start("plumbers in Austin", "google", 5);
   ASSERT_TRUE(first);

@@ -15,7 +15,7 @@ constexpr size_t kMaxNameChars = 40;
 
 // "YYYY-MM-DD HHMM" in local time.
 std::string minuteStamp(std::time_t now) {
-  struct tm tm {};
+  struct tm tm{};
   localtime_r(&now, &tm);
   char buf[32];
   const size_t n = strftime(buf, sizeof buf, "%Y-%m-%d %H%M", &tm);

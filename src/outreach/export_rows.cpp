@@ -57,7 +57,7 @@ std::string_view firstEmail(const Lead& lead) {
 // The day of `t` in the computer's time zone, "YYYY-MM-DD".
 void setLocalDate(std::string& out, const Timestamp& t) {
   const std::time_t sec = static_cast<std::time_t>(t.unixSeconds());
-  struct tm tm {};
+  struct tm tm{};
   out.clear();
   if (localtime_r(&sec, &tm) == nullptr) return;
   char buf[32];

@@ -73,9 +73,14 @@ TEST(FillTemplate, LowersTheCategoryBeyondAscii) {
     const char* category;
     const char* want;
   } cases[] = {
-      {"Plumber", "plumber"},       {"CAFÉ", "café"},         {"ÉPICERIE FINE", "épicerie fine"},
-      {"ΤΑΒΕΡΝΑ", "ταβερνα"},       {"ПЕКАРНЯ", "пекарня"},   {"İ", "i"},
-      {"  Spaced  ", "  spaced  "}, {"日本料理", "日本料理"},
+      {"Plumber", "plumber"},
+      {"CAFÉ", "café"},
+      {"ÉPICERIE FINE", "épicerie fine"},
+      {"ΤΑΒΕΡΝΑ", "ταβερνα"},
+      {"ПЕКАРНЯ", "пекарня"},
+      {"İ", "i"},
+      {"  Spaced  ", "  spaced  "},
+      {"日本料理", "日本料理"},
       // The same one-to-one mapping the page's previews use: no final-sigma
       // form, no combining dot after an i, the full-width and Deseret capitals.
       {"İSTANBUL KEBAP", "istanbul kebap"},

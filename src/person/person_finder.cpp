@@ -70,7 +70,8 @@ std::optional<Person> personFinder::best() const {
 }
 
 bool personFinder::hasFounders() const {
-  return std::ranges::any_of(cands, [](const auto& entry) { return entry.second.prio == kFounderPrio; });
+  return std::ranges::any_of(cands,
+                             [](const auto& entry) { return entry.second.prio == kFounderPrio; });
 }
 
 void personFinder::dropFounders() {
@@ -83,10 +84,10 @@ void personFinder::scanPractitioners(std::string_view businessName, std::string_
   const auto offer = [&](const Practitioner& p) {
     const std::string name = validName(p.name, NameCheck::kStrict, locals);
     if (name.empty()) return;
-    const bool shown = seen.contains(personKey(name)) ||
-                       std::ranges::any_of(lines, [&](const std::string& l) {
-                         return l.find(name) != std::string::npos;
-                       });
+    const bool shown =
+        seen.contains(personKey(name)) || std::ranges::any_of(lines, [&](const std::string& l) {
+          return l.find(name) != std::string::npos;
+        });
     if (shown) add(name, p.title, pageURL, kStoryWeight);
   };
   if (Practitioner p = practitionerInBusinessName(businessName); !p.name.empty()) offer(p);

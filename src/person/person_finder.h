@@ -40,7 +40,7 @@ struct personFinder {
   std::vector<std::string> locals;                    // local parts of the site's e-mail addresses
   std::unordered_map<std::string, personCand> cands;  // by personKey of the name
   int n = 0;                                          // candidates created so far
-  std::map<std::string, std::string> seen;  // full names in the site's text, by personKey
+  std::map<std::string, std::string> seen;            // full names in the site's text, by personKey
 
   // Offers a sighting. A known person takes the new title only when it ranks
   // higher or the old one was empty; name and source stay the first ones.

@@ -36,7 +36,7 @@ constexpr std::array<Mark, 7> kMarks = {{
 
 // Professions a page title may name beside "Dr. Maria Lopez".
 constexpr std::array<std::string_view, 10> kDoctors = {
-    "Dentist",      "Orthodontist", "Chiropractor", "Physician",   "Pediatrician",
+    "Dentist",      "Orthodontist", "Chiropractor", "Physician",    "Pediatrician",
     "Veterinarian", "Optometrist",  "Podiatrist",   "Psychologist", "Dermatologist"};
 
 struct Patterns {
@@ -48,8 +48,8 @@ struct Patterns {
       "(?:\\d{4}(?:\\s*[-–]\\s*\\d{4})?\\s*,?\\s*)?(?:by\\s+)?"};
   Patterns() {
     for (const Mark& m : kMarks) {
-      marks.push_back(std::make_unique<RE2>(std::string("^\\s*,?\\s*(?:") + m.pattern +
-                                            ")(?:$|[^A-Za-z])"));
+      marks.push_back(
+          std::make_unique<RE2>(std::string("^\\s*,?\\s*(?:") + m.pattern + ")(?:$|[^A-Za-z])"));
     }
   }
 };
@@ -128,8 +128,9 @@ std::optional<Practitioner> markedPractitioner(std::string_view text) {
 std::optional<Practitioner> copyrightPractitioner(std::string_view line) {
   // Most lines hold no copyright sign or word; they need no pattern.
   if (line.find("©") == std::string_view::npos && line.find("opyright") == std::string_view::npos &&
-      line.find("OPYRIGHT") == std::string_view::npos && line.find("(c)") == std::string_view::npos &&
-      line.find("(C)") == std::string_view::npos && line.find("&copy;") == std::string_view::npos) {
+      line.find("OPYRIGHT") == std::string_view::npos &&
+      line.find("(c)") == std::string_view::npos && line.find("(C)") == std::string_view::npos &&
+      line.find("&copy;") == std::string_view::npos) {
     return std::nullopt;
   }
   re2::StringPiece rest(line.data(), line.size());

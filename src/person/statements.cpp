@@ -174,8 +174,8 @@ void personFinder::scanText(const std::vector<std::string>& lines, std::string_v
         }
         // "Jon Manos, Owner and Contractor" keeps the title the page gives him.
         const size_t roleEnd = offsetIn(line, g[2]) + g[2].size();
-        offer(view(g[1]), bracket ? std::string(view(g[2]))
-                                  : roleWithPartner(line, roleEnd, view(g[2]), biz));
+        offer(view(g[1]),
+              bracket ? std::string(view(g[2])) : roleWithPartner(line, roleEnd, view(g[2]), biz));
       });
     }
 

@@ -18,8 +18,7 @@ namespace {
 constexpr std::array<std::string_view, 9> kAbbreviations = {"Dr", "Mr", "Mrs", "Ms", "St",
                                                             "Jr", "Sr", "Inc", "Co"};
 // The generic names a business gives itself in its own story.
-constexpr std::array<std::string_view, 4> kSelfNouns = {"company", "business", "practice",
-                                                        "firm"};
+constexpr std::array<std::string_view, 4> kSelfNouns = {"company", "business", "practice", "firm"};
 constexpr size_t kMaxObjectWords = 6;
 
 constexpr std::string_view kFounderTitle = "Founder";
@@ -64,25 +63,28 @@ struct Patterns {
                     "took\\s+over))\\s+(.{1,80})"}),
                patternOptions()};
   // "John Howard ... became President of the company", "... is the owner of ...".
-  RE2 roleChange{cat({subject,
-                      "(?i:is\\s+(?:the|our)\\s+(?:proud\\s+|current\\s+)?|has\\s+been\\s+(?:the|our)"
-                      "\\s+|became\\s+(?:the\\s+)?(?:new\\s+)?|took\\s+over\\s+as\\s+(?:the\\s+)?|"
-                      "serves\\s+as\\s+(?:the\\s+)?)(",
-                      kRole, ")"}),
-                 patternOptions()};
+  RE2 roleChange{
+      cat({subject,
+           "(?i:is\\s+(?:the|our)\\s+(?:proud\\s+|current\\s+)?|has\\s+been\\s+(?:the|our)"
+           "\\s+|became\\s+(?:the\\s+)?(?:new\\s+)?|took\\s+over\\s+as\\s+(?:the\\s+)?|"
+           "serves\\s+as\\s+(?:the\\s+)?)(",
+           kRole, ")"}),
+      patternOptions()};
   // "Jon Manos, Builder and Owner": a title of the page's own joined to a role.
-  RE2 titledName{cat({kName, "\\s*(?:,|–|—|-|\\||:)\\s*([A-Z][a-z]+(?:\\s+[A-Z][a-z]+)?\\s+(?:&|and)\\s+",
-                      kRole, ")"}),
-                 patternOptions()};
+  RE2 titledName{
+      cat({kName, "\\s*(?:,|–|—|-|\\||:)\\s*([A-Z][a-z]+(?:\\s+[A-Z][a-z]+)?\\s+(?:&|and)\\s+",
+           kRole, ")"}),
+      patternOptions()};
   RE2 sold{"(?i)\\b(?:was|were|has\\s+been|had\\s+been)\\s+(?:sold|acquired|purchased|bought)\\b",
            patternOptions()};
   RE2 newOwners{"(?i)\\bunder\\s+new\\s+ownership\\b", patternOptions()};
   RE2 leadingThe{"^(?i:the|this|our)\\s+", patternOptions()};
   // Words without which a line names no founder, owner or head:
   // one cheap search spares most lines the sentence patterns.
-  RE2 storyWords{"(?i)found|establish|start|launch|open|owns|took|owner|president|ceo|chief|"
-                 "proprietor|principal|partner|director|manager",
-                 patternOptions()};
+  RE2 storyWords{
+      "(?i)found|establish|start|launch|open|owns|took|owner|president|ceo|chief|"
+      "proprietor|principal|partner|director|manager",
+      patternOptions()};
   RE2 saleWords{"(?i)sold|acquired|purchased|bought|ownership", patternOptions()};
 };
 

@@ -42,9 +42,9 @@ std::vector<Found> story(const std::vector<std::string>& lines,
 }
 
 TEST(Sentences, FullStopsBeforeCapitalsEndSentences) {
-  EXPECT_THAT(sentences("Dr. Maria A. Lopez, M.D., FAAP is here. She began in 1990! Call us?"),
-              ElementsAre("Dr. Maria A. Lopez, M.D., FAAP is here.", "She began in 1990!",
-                          "Call us?"));
+  EXPECT_THAT(
+      sentences("Dr. Maria A. Lopez, M.D., FAAP is here. She began in 1990! Call us?"),
+      ElementsAre("Dr. Maria A. Lopez, M.D., FAAP is here.", "She began in 1990!", "Call us?"));
   EXPECT_THAT(sentences("Visit lopezplumbing.com today. it stays one"),
               ElementsAre("Visit lopezplumbing.com today. it stays one"));
   EXPECT_THAT(sentences(""), ElementsAre());
@@ -72,14 +72,10 @@ TEST(NamesThisBusiness, NameOrSelfReferenceRightAfterTheVerb) {
     const char* object;
     bool named;
   } cases[] = {
-      {"Lopez Plumbing in 1990.", true},
-      {"the company in 2003", true},
-      {"the practice, which", true},
-      {"The Lopez Plumbing & Heating Co. in Austin", true},
-      {"Rivera Drains in 1990", false},
-      {"working for Lopez Plumbing in 1984", false},
-      {"a bakery next door", false},
-      {"", false},
+      {"Lopez Plumbing in 1990.", true}, {"the company in 2003", true},
+      {"the practice, which", true},     {"The Lopez Plumbing & Heating Co. in Austin", true},
+      {"Rivera Drains in 1990", false},  {"working for Lopez Plumbing in 1984", false},
+      {"a bakery next door", false},     {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(namesThisBusiness(c.object, biz()), c.named) << c.object;
 }

@@ -55,7 +55,7 @@ TEST(PersonText, CaseBeyondWesternScripts) {
   struct Case {
     std::string_view in, lower, tidy;
   } cases[] = {
-      {"\xE1\xBB\x90NG", "\xE1\xBB\x91ng", "\xE1\xBB\x90ng"},  // ỐNG
+      {"\xE1\xBB\x90NG", "\xE1\xBB\x91ng", "\xE1\xBB\x90ng"},                                // ỐNG
       {"\xC4\x90\xE1\xBB\x90\x43", "\xC4\x91\xE1\xBB\x91\x63", "\xC4\x90\xE1\xBB\x91\x63"},  // ĐỐC
       {"\xD2\x90\xD0\x95\xD0\x9D", "\xD2\x91\xD0\xB5\xD0\xBD", "\xD2\x90\xD0\xB5\xD0\xBD"},  // ҐЕН
       // No language rules: İ lowers to i, and i raises to I.

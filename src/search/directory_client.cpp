@@ -61,7 +61,8 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   // libcurl's own Accept and Expect headers are switched off: a directory
   // request carries only the headers named here.
   bool ok = headers.add("Accept:") && headers.add("Expect:");
-  for (const auto& [name, value] : req.headers) ok = ok && headers.add(std::string(name).append(": ").append(value));
+  for (const auto& [name, value] : req.headers)
+    ok = ok && headers.add(std::string(name).append(": ").append(value));
   if (!ok) return fail("curl: out of memory");
 
   Transfer t{&ctx, req.maxBody, {}, false};
@@ -106,7 +107,8 @@ Result<DirectoryResponse> DirectoryClient::send(const Context& ctx, const Direct
   if (run.cancelled || (run.finished && run.result == CURLE_ABORTED_BY_CALLBACK)) {
     return fail(ctx.err());
   }
-  if (run.multiError != CURLM_OK) return fail(std::string("curl: ") + curl_multi_strerror(run.multiError));
+  if (run.multiError != CURLM_OK)
+    return fail(std::string("curl: ") + curl_multi_strerror(run.multiError));
   if (!run.finished) return fail("curl: the transfer did not finish");
   if (run.result != CURLE_OK && (run.result != CURLE_WRITE_ERROR || !t.cut)) {
     return fail(std::string("curl: ") + curl_easy_strerror(run.result));

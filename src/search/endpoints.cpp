@@ -17,8 +17,12 @@ std::string env(const char* name) {
 
 }  // namespace
 
-const Endpoints& endpoints() { return current(); }
-void setEndpoints(Endpoints e) { current() = std::move(e); }
+const Endpoints& endpoints() {
+  return current();
+}
+void setEndpoints(Endpoints e) {
+  current() = std::move(e);
+}
 
 Endpoints endpointsFromEnvironment() {
   Endpoints e;

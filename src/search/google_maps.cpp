@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/url.h"
 #include "base/white_space.h"
 #include "search/directory_client.h"
+#include "search/endpoints.h"
 #include "search/serp_error.h"
 #include "search/serp_lead.h"
 #include "search/serp_response.h"

@@ -17,7 +17,8 @@ int leadScore(std::string_view name, std::string_view category, bool hasWebsite,
   int score = 0;
   size_t pos = 0;
   re2::StringPiece match;
-  while (pos < scratch.size() && keywords.Match(scratch, pos, scratch.size(), RE2::UNANCHORED, &match, 1)) {
+  while (pos < scratch.size() &&
+         keywords.Match(scratch, pos, scratch.size(), RE2::UNANCHORED, &match, 1)) {
     ++score;
     // Matches do not overlap; an empty one (not possible with real stems)
     // still moves on so the loop ends.

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "base/ascii.h"
-#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/json_reader.h"
 #include "base/white_space.h"
 #include "search/directory_client.h"
+#include "search/endpoints.h"
 #include "search/form_values.h"
 #include "search/keyword_pattern.h"
 #include "search/nominatim.h"

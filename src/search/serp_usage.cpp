@@ -1,10 +1,10 @@
 #include "search/serp_usage.h"
 
-#include "search/endpoints.h"
 #include "base/http_status.h"
 #include "base/json_reader.h"
 #include "base/timestamp.h"
 #include "search/directory_client.h"
+#include "search/endpoints.h"
 #include "search/form_values.h"
 #include "search/serp_error.h"
 

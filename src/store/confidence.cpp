@@ -8,7 +8,9 @@ namespace {
 
 // True when the text holds nothing but white space (ASCII or Unicode): names
 // copied from web pages often carry no-break and other wide spaces.
-bool blank(std::string_view s) { return trimSpace(s).empty(); }
+bool blank(std::string_view s) {
+  return trimSpace(s).empty();
+}
 
 }  // namespace
 

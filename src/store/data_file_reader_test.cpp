@@ -42,8 +42,10 @@ const std::string kOddLead = std::string(R"json({
       "name": "Ctl \u0001\u001f \b\f\n\r\t \"q\" \\ \/ \u003cb\u003e \u0026 <raw>&",
       "category": "sep \u2028 \u2029 raw )json") +
                              "\xe2\x80\xa8\xe2\x80\xa9" + R"json(",
-      "address": "non-BMP \ud83d\ude00 raw )json" + "\xf0\x9f\x98\x80" + R"json( lone \ud83d end",
-      "phone": "bad bytes )json" + "\xff \xc3 \xed\xa0\x80 \xf4\x90\x80\x80" + R"json(",
+      "address": "non-BMP \ud83d\ude00 raw )json" +
+                             "\xf0\x9f\x98\x80" + R"json( lone \ud83d end",
+      "phone": "bad bytes )json" +
+                             "\xff \xc3 \xed\xa0\x80 \xf4\x90\x80\x80" + R"json(",
       "website": "https://example.com/?a=1&b=<2>",
       "emails": ["a@example.com", null, "b@example.com"],
       "socials": {"yelp": "y", "facebook": "f", "yelp": "y2", "x": null},
@@ -92,9 +94,10 @@ TEST(DataFileReaderTest, ReadsWhatTheDocumentDecoderReads) {
       {"numbers as doubles",
        fileWith(R"({"rating": 1, "lat": 1234567890123456789, "lng": -12345678901234567890})")},
       {"more numbers", fileWith(R"({"rating": 1e-7, "lat": 2.5E+3, "lng": -1e-400})")},
-      {"310 digits", fileWith(R"({"rating": )" + std::string(10, '9') + "." +
-                              std::string(300, '1') + "}")},
-      {"integers", fileWith(R"({"reviews": -9223372036854775808}, {"reviews": -0}, {"reviews": 1e3})")},
+      {"310 digits",
+       fileWith(R"({"rating": )" + std::string(10, '9') + "." + std::string(300, '1') + "}")},
+      {"integers",
+       fileWith(R"({"reviews": -9223372036854775808}, {"reviews": -0}, {"reviews": 1e3})")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,7 +40,7 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 // Local date and time as "YYYYMMDD-HHMMSS", the suffix of a salvage copy.
 std::string salvageStamp() {
   const time_t now = time(nullptr);
-  struct tm tm {};
+  struct tm tm{};
   localtime_r(&now, &tm);
   char buf[32];
   strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);

@@ -116,6 +116,5 @@ TEST_F(ProtectedKeyTest, UnreadableSecretIsAnErrorNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(secretPath));
 }
 
-
 }  // namespace
 }  // namespace pemberlox

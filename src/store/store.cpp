@@ -27,7 +27,8 @@ constexpr size_t kPieceBytes = 1 << 20;
 std::string withoutFolder(std::string text, const std::string& dir, const std::string& anyFile) {
   const std::string prefix = anyFile.substr(0, anyFile.size() - kFileName.size());
   for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
-  for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), kFolderName);
+  for (size_t at; (at = text.find(dir)) != std::string::npos;)
+    text.replace(at, dir.size(), kFolderName);
   return text;
 }
 
@@ -56,8 +57,9 @@ Status Store::writeLocked() {
   PieceQueue pieces(kPiecesInFlight);
   Status written;
   std::thread writer([&] {
-    written = files_.writeFilePieces(tmp, [&] { return pieces.next(); }, kFileMode,
-                                     /*flush=*/true);
+    written = files_.writeFilePieces(
+        tmp, [&] { return pieces.next(); }, kFileMode,
+        /*flush=*/true);
     pieces.stop();  // a failed writer takes no more pieces
   });
   std::string piece;

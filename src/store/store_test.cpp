@@ -242,7 +242,9 @@ TEST_F(StoreTest, LargeFilesAndFilesNeedingRepairReadAsAWholeReadWould) {
     big.leads->push_back(l);
   }
   const std::string repaired =
-      R"({"version": 1, "leads": [{"id": "a", "name": "Lone \udc00 and bad )" "\xff" R"( end"}]})";
+      R"({"version": 1, "leads": [{"id": "a", "name": "Lone \udc00 and bad )"
+      "\xff"
+      R"( end"}]})";
   for (const std::string& bytes : {encodeIndented(big), repaired}) {
     SCOPED_TRACE(bytes.substr(0, 60));
     DataFile expected;
@@ -577,8 +579,8 @@ TEST_F(StoreTest, FailedSaveLeavesTheFileAsItWasAndNoPartialTemporaryFile) {
   struct Case {
     std::string name;
     std::function<void()> fault;
-    std::string error;   // as shown: the folder's path, which names the user's home, left out
-    std::string logged;  // as logged: with the paths
+    std::string error;         // as shown: the folder's path, which names the user's home, left out
+    std::string logged;        // as logged: with the paths
     bool tmpHoldsNewDocument;  // after a failed rename the temporary file stays whole
   } cases[] = {
       {"disk full", [&] { faulty.failWritesAfter(100); },

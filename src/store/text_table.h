@@ -31,7 +31,8 @@ struct TextSpan {
 
 // Appends `s` to `buffer` (at most 4 GiB in all) and says where it lies.
 inline TextSpan keepText(std::string& buffer, std::string_view s) {
-  if (s.size() > UINT32_MAX - buffer.size()) throw std::length_error("TextTable: over 4 GiB of text");
+  if (s.size() > UINT32_MAX - buffer.size())
+    throw std::length_error("TextTable: over 4 GiB of text");
   const TextSpan t{static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(s.size())};
   buffer.append(s);
   return t;
@@ -78,9 +79,7 @@ class TextTable {
     const size_t s = slotOf(key, hashOf(key));
     return s == kNone ? nullptr : &entries_[entryOf(slots_[s])].value;
   }
-  const Value* find(std::string_view key) const {
-    return const_cast<TextTable*>(this)->find(key);
-  }
+  const Value* find(std::string_view key) const { return const_cast<TextTable*>(this)->find(key); }
 
   // Enters `key` with `value` unless it is there; the value held and
   // whether it was entered.

@@ -147,7 +147,8 @@ Result<std::unique_ptr<NetworkNamespace>> NetworkNamespace::make(const std::stri
     return fail("cannot make " + dir.string() + ": " + (ec ? ec.message() : "it exists"));
   }
   std::string hosts = "127.0.0.1 localhost\n";
-  for (const auto& [host, address] : layout.hosts) hosts.append(address).append(" ").append(host).append("\n");
+  for (const auto& [host, address] : layout.hosts)
+    hosts.append(address).append(" ").append(host).append("\n");
   {
     std::ofstream out(dir / "hosts", std::ios::binary | std::ios::trunc);
     out << hosts;

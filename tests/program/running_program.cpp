@@ -55,9 +55,8 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args, const std::
   for (char** e = environ; *e; ++e) {
     std::string_view kv(*e);
     if (kv.starts_with("DISPLAY=") || kv.starts_with("WAYLAND_DISPLAY=") ||
-        kv.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
-        kv.starts_with("XDG_DATA_HOME=") || kv.starts_with("XDG_CONFIG_HOME=") ||
-        kv.starts_with("HOME="))
+        kv.starts_with("DBUS_SESSION_BUS_ADDRESS=") || kv.starts_with("XDG_DATA_HOME=") ||
+        kv.starts_with("XDG_CONFIG_HOME=") || kv.starts_with("HOME="))
       continue;
     env.emplace_back(kv);
   }
@@ -122,8 +121,12 @@ void RunningProgram::signal(int sig) {
   if (pid_ > 0 && !status_) ::kill(pid_, sig);
 }
 
-std::string RunningProgram::stdoutText() const { return readFile(outPath_); }
-std::string RunningProgram::stderrText() const { return readFile(errPath_); }
+std::string RunningProgram::stdoutText() const {
+  return readFile(outPath_);
+}
+std::string RunningProgram::stderrText() const {
+  return readFile(errPath_);
+}
 
 httplib::Client RunningProgram::client() const {
   httplib::Client c("127.0.0.1", port_);

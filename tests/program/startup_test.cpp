@@ -202,9 +202,9 @@ TEST_F(Startup, SecondCopyOnTheSamePortHandsOver) {
   auto first = start();
   ASSERT_FALSE(first->waitForAddress().empty()) << first->stderrText();
   TempDir otherHome;
-  RunningProgram second({"-no-window", "-port", std::to_string(first->port()), "-data",
-                         otherHome / "data"},
-                        otherHome.path());
+  RunningProgram second(
+      {"-no-window", "-port", std::to_string(first->port()), "-data", otherHome / "data"},
+      otherHome.path());
   EXPECT_EQ(second.waitForExit(), 0);
   EXPECT_EQ(second.stdoutText(), "");
   EXPECT_NE(second.stderrText().find("Pemberlox is already open."), std::string::npos);

@@ -14,9 +14,9 @@ size_t saveWindowPicture(const std::string& display, unsigned long id, const std
   GdkDisplay* d = gdk_display_open(display.c_str());
   if (!d) return 0;
   GdkWindow* w = gdk_x11_window_foreign_new_for_display(d, id);
-  GdkPixbuf* shot = w ? gdk_pixbuf_get_from_window(w, 0, 0, gdk_window_get_width(w),
-                                                   gdk_window_get_height(w))
-                      : nullptr;
+  GdkPixbuf* shot =
+      w ? gdk_pixbuf_get_from_window(w, 0, 0, gdk_window_get_width(w), gdk_window_get_height(w))
+        : nullptr;
   size_t colours = 0;
   if (shot) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
