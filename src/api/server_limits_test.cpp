@@ -231,6 +231,8 @@ TEST_F(ServerTest, RequestsServedAtOnceAreCapped) {
   h.cv.notify_all();
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(ok, 5);  // the others waited their turn and were answered
+  // The workers are done with `holding` only once they have ended.
+  stop();
   holding = nullptr;
 }
 
