@@ -125,11 +125,11 @@ std::optional<httplib::Ranges> parseByteRanges(std::string_view value) {
   httplib::Ranges ranges;
   for (;;) {
     const size_t comma = std::min(value.find(','), value.size());
-    const std::string_view spec = value.substr(0, comma);
-    const size_t dash = spec.find('-');
+    const std::string_view bounds = value.substr(0, comma);
+    const size_t dash = bounds.find('-');
     httplib::Range r;
-    if (dash == std::string_view::npos || !parseBound(spec.substr(0, dash), r.first) ||
-        !parseBound(spec.substr(dash + 1), r.second)) {
+    if (dash == std::string_view::npos || !parseBound(bounds.substr(0, dash), r.first) ||
+        !parseBound(bounds.substr(dash + 1), r.second)) {
       return std::nullopt;
     }
     if ((r.first != -1 && r.second != -1 && r.first > r.second) ||
